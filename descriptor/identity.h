@@ -1,0 +1,38 @@
+// Product identity: names, vendor, versions, categories and class IDs.
+// Everything here is constant; the factory copies it into the host's records.
+#pragma once
+
+#include "descriptor/flavour.h"
+#include "vst3/abi/vst3.h"
+
+// Narrow texts are zero-terminated; wide texts are complete 64-unit arrays
+// (the text, then zero units to the end), copied whole where they are used.
+typedef Steinberg_char16 WideName[64];
+
+// ---- The same in both flavours ---------------------------------------------
+
+inline constexpr char dataVendor[] = "Morvessa";
+inline constexpr char dataVendorUrl[] = "https://morvessa.example";
+inline constexpr char dataVendorEmail[] = "info@morvessa.example";
+inline constexpr char dataProductVersion[] = "1.4.0.1";
+inline constexpr WideName dataProductVersionW = u"1.4.0.1";
+// The narrow SDK text is the one hosts have always seen in the 8-bit class
+// info; the wide one is the plain SDK version.
+inline constexpr char dataVST3SDKVersion[] = "VST VST 3.7.13 | Zelko";
+inline constexpr WideName dataVST3SDKVersionW = u"VST 3.7.13";
+inline constexpr char dataProcessorCategory[] = "Audio Module Class";
+inline constexpr char dataControllerCategory[] = "Component Controller Class";
+inline constexpr char dataProcessorSubCategories[] = "Instrument|Synth";
+
+inline constexpr Steinberg_int32 dataFactoryFlags = Steinberg_PFactoryInfo_kUnicode;
+inline constexpr Steinberg_int32 dataClassCardinality = Steinberg_PClassInfo_kManyInstances;
+inline constexpr Steinberg_uint32 dataProcessorClassFlags = Steinberg_Vst_ComponentFlags_kDistributable;
+inline constexpr Steinberg_uint32 dataControllerClassFlags = 0;
+
+// ---- Per flavour: names and class IDs -------------------------------------
+
+#if KV_FLAVOUR_CLASS
+#include "descriptor/identity_class.h"
+#else
+#include "descriptor/identity_function.h"
+#endif
