@@ -1,0 +1,123 @@
+// Bit-exact single-precision approximations: rounding, reciprocal, 2^x,
+// log2, decibels and sine, built from IEEE 754 bit manipulation and short
+// polynomials. Pure functions, usable on any thread at the same time.
+//
+// Every step is one single-precision operation rounded to nearest-even, in
+// the order written; build with -ffp-contract=off (no fused multiply-add) and
+// without fast-math so that every platform gets the same bits. No division,
+// no table, no call into the math library.
+#pragma once
+
+#include <stdint.h>
+#include <string.h>
+
+#if defined(__SSE__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 1)
+#include <xmmintrin.h>
+#define KV_FAST_MATH_HAVE_SSE 1
+#else
+#define KV_FAST_MATH_HAVE_SSE 0
+#endif
+
+// The 32-bit pattern of x (a bit copy, not a numeric conversion).
+inline uint32_t fastBitsOf(float x) {
+  uint32_t u;
+  memcpy(&u, &x, sizeof u);
+  return u;
+}
+
+// The float whose 32-bit pattern is u.
+inline float fastFloatOf(uint32_t u) {
+  float x;
+  memcpy(&x, &u, sizeof x);
+  return x;
+}
+
+// |x| by clearing the sign bit (NaN stays NaN with the sign cleared).
+inline float fastAbs(float x) { return fastFloatOf(fastBitsOf(x) & 0x7FFFFFFFu); }
+
+// x rounded toward zero. Exact for every input; keeps the sign of a zero
+// result (-0.7 gives -0.0); |x| >= 2^23, infinities and NaN pass unchanged.
+inline float fastTrunc(float x) {
+  const uint32_t u = fastBitsOf(x);
+  const int32_t e = (int32_t)((u >> 23) & 0xFFu);
+  int32_t s = 150 - e;  // mantissa bits that hold the fraction
+  if (s > 23) s = 23;
+  if (s < 0) s = 0;
+  uint32_t m = e < 127 ? 0x80000000u : 0xFFFFFFFFu;
+  m = (m >> s) << s;
+  return fastFloatOf(u & m);
+}
+
+// x rounded toward -infinity. Exact for every finite input; -0.0 stays -0.0.
+inline float fastFloor(float x) {
+  const float t = fastTrunc(x);
+  const float d = x - t;
+  const bool down = ((fastBitsOf(d) & fastBitsOf(x)) >> 31) != 0;
+  return t - (down ? 1.0f : 0.0f);
+}
+
+// x rounded toward +infinity. Exact for every finite input; a result of zero
+// is always +0.0 (fastCeil(-0.5) is +0.0).
+inline float fastCeil(float x) {
+  const float t = fastTrunc(x);
+  const float d = t - x;
+  const bool up = ((fastBitsOf(d) & ~fastBitsOf(x)) >> 31) != 0;
+  return (up ? 1.0f : 0.0f) + t;
+}
+
+// Approximately 1/x, relative error below 1.3e-5, for positive normal x;
+// fastRcp(0) is +infinity. Negative, infinite and NaN input are not checked.
+// A bit-level first guess refined by two Newton-Raphson steps.
+inline float fastRcp(float x) {
+  float v = fastFloatOf(0x7ef0e840u - fastBitsOf(x));
+  v = (v + v) - ((x * v) * v);
+  v = (v + v) - ((x * v) * v);
+  return v;
+}
+
+// Approximately 2^x, relative error below 7e-4, for x < 128; exact for every
+// integer from -125 to 127; 0 for x <= -126. No upper check: x >= 128 gives a
+// meaningless result.
+inline float fastPow2(float x) {
+  if (x < -126.0f) return 0.0f;
+#if KV_FAST_MATH_HAVE_SSE
+  // Truncating conversion with the processor's defined out-of-range result.
+  int32_t i = (int32_t)_mm_cvttss_si32(_mm_set_ss(x));
+#else
+  int32_t i = (int32_t)x;
+#endif
+  i -= (int32_t)(fastBitsOf(x) >> 31);  // negative integers and -0.0 included
+  const float f = x - (float)i;        // in [0, 1]
+  const float m = fastFloatOf((uint32_t)i * 0x800000u + 0x3F800000u);  // 2^i
+  const float p = (0.07944154f * f + 0.22741129f) * f + 0.6931472f;
+  return p * (f * m) + m;
+}
+
+// Approximately log2 x, absolute error below 0.006, for positive normal x.
+// Zero, subnormal, negative, infinite and NaN input give meaningless results.
+inline float fastLog2(float x) {
+  const uint32_t u = fastBitsOf(x);
+  const int32_t e = (int32_t)u >> 23;  // arithmetic shift: the biased exponent
+  const float m = fastFloatOf((u & 0x7FFFFFu) | 0x3F800000u);  // in [1, 2)
+  const float c = (float)e + (-129.21347f);  // bias 127 + polynomial constant
+  return ((0.16404256f * m + (-1.0988653f)) * m + 3.148298f) * m + c;
+}
+
+// Approximately 20 log10 x in dB for a linear magnitude x >= 0; -600 for
+// x below 1e-30 or NaN (1e-30 itself gives -599.97797, not clamped).
+inline float fastLinToDb(float x) {
+  if (!(x >= 1e-30f)) return -600.0f;
+  return (fastLog2(x) * 0.30103f) * 20.0f;
+}
+
+// Approximately sin(2 pi x) for a finite phase x in cycles, absolute error
+// below 0.011; the peaks are exactly +-1.0.
+inline float fastSin2Pi(float x) {
+  const float f = x - fastFloor(x);   // phase within the cycle, [0, 1)
+  const float s = (f + f) + (-1.0f);  // [-1, 1); negative on the positive half
+  const float g = (fastBitsOf(s) >> 31) != 0 ? 1.0f : -1.0f;
+  float a = fastAbs(s);
+  a = fastAbs((a + a) + (-1.0f));
+  const float v = a * (-1.5707964f) + 1.5707964f;  // angle folded into [0, pi/2]
+  return ((v * (-0.11073982f) + (-0.05738534f)) * (v * v) + v) * g;
+}

@@ -1,0 +1,107 @@
+// Gain stage: multiplies one or more channels by a linear gain that glides
+// towards its target through a one-pole smoother (time constant 0.05 s), so
+// that changes do not click. One smoother serves every channel, so there is
+// no per-channel state. No lock: the owner serialises calls.
+#pragma once
+
+#include <stddef.h>
+
+#include "one_pole.h"
+
+struct GainCoeffs {
+  OnePoleCoeffs smootherCoeffs;
+  OnePoleState smootherState;  // prevOut is the current smoothed gain
+  float target;                // target linear gain (1 = unity), unclamped
+};
+
+// Smoother time constant 0.05 s (both cutoffs 3.1830971 Hz), snapping off,
+// target and smoothed gain 1. [setup thread, inactive]
+inline void gainInit(GainCoeffs* coeffs) {
+  onePoleInit(&coeffs->smootherCoeffs);
+  onePoleSetTimeConstant(&coeffs->smootherCoeffs, 0.05f);
+  coeffs->target = 1.0f;
+  onePoleResetState(&coeffs->smootherState, coeffs->target);
+}
+
+// Sample rate in Hz; takes effect with gainResetCoeffs. [setup thread, inactive]
+inline void gainSetSampleRate(GainCoeffs* coeffs, float sampleRate) {
+  onePoleSetSampleRate(&coeffs->smootherCoeffs, sampleRate);
+}
+
+// Recomputes every coefficient and puts the smoothed gain at the target
+// without a glide. [setup thread, inactive]
+inline void gainResetCoeffs(GainCoeffs* coeffs) {
+  onePoleResetCoeffs(&coeffs->smootherCoeffs);
+  onePoleResetState(&coeffs->smootherState, coeffs->target);
+}
+
+// Applies pending setting changes of the smoother. [audio thread, active]
+inline void gainRefreshCoeffs(GainCoeffs* coeffs) { onePoleRefreshCoeffs(&coeffs->smootherCoeffs); }
+
+// Target linear gain; glides there from the next sample processed. Marks no
+// dirty bit and does not reset the smoother. [audio thread, between blocks]
+inline void gainSetTarget(GainCoeffs* coeffs, float target) { coeffs->target = target; }
+
+// One smoothing step towards the target; returns the new smoothed gain.
+// [audio thread, active]
+inline float gainSmoothStep(GainCoeffs* coeffs) {
+  return onePoleChooseStep(&coeffs->smootherCoeffs)(&coeffs->smootherCoeffs, &coeffs->smootherState,
+                                                    coeffs->target);
+}
+
+// x times the current smoothed gain; no step. [audio thread, active]
+inline float gainProcessSample(const GainCoeffs* coeffs, float x) { return x * coeffs->smootherState.prevOut; }
+
+namespace gain_detail {
+
+template <OnePoleStepFn Step>
+inline void run(GainCoeffs* coeffs, const float* x, float* y, size_t n) {
+  OnePoleState state = coeffs->smootherState;
+  const float target = coeffs->target;
+  for (size_t i = 0; i < n; ++i) {
+    const float g = Step(&coeffs->smootherCoeffs, &state, target);
+    y[i] = g * x[i];
+  }
+  coeffs->smootherState = state;
+}
+
+template <OnePoleStepFn Step>
+inline void runChannels(GainCoeffs* coeffs, const float* const* x, float* const* y, size_t nChannels, size_t n) {
+  OnePoleState state = coeffs->smootherState;
+  const float target = coeffs->target;
+  for (size_t i = 0; i < n; ++i) {
+    const float g = Step(&coeffs->smootherCoeffs, &state, target);
+    for (size_t c = 0; c < nChannels; ++c) y[c][i] = g * x[c][i];
+  }
+  coeffs->smootherState = state;
+}
+
+}  // namespace gain_detail
+
+// One channel of n samples: refresh (also for n = 0), then per sample one
+// smoothing step g and y[i] = g * x[i]. y may equal x. [audio thread, active]
+inline void gainProcess(GainCoeffs* coeffs, const float* x, float* y, size_t n) {
+  gainRefreshCoeffs(coeffs);
+  const OnePoleCoeffs* sc = &coeffs->smootherCoeffs;
+  if (sc->snapThresh == 0.0f)
+    gain_detail::run<onePoleStep>(coeffs, x, y, n);
+  else if (sc->snapMode == onePoleSnapAbsolute)
+    gain_detail::run<onePoleStepSnapAbs>(coeffs, x, y, n);
+  else
+    gain_detail::run<onePoleStepSnapRel>(coeffs, x, y, n);
+}
+
+// nChannels channels of n samples sharing the smoother: per sample one step g,
+// then y[c][i] = g * x[c][i] for every channel. y[c] may equal x[c].
+// [audio thread, active]
+inline void gainProcessChannels(GainCoeffs* coeffs, const float* const* x, float* const* y, size_t nChannels,
+                                size_t n) {
+  gainRefreshCoeffs(coeffs);
+  const OnePoleCoeffs* sc = &coeffs->smootherCoeffs;
+  if (sc->snapThresh == 0.0f)
+    gain_detail::runChannels<onePoleStep>(coeffs, x, y, nChannels, n);
+  else if (sc->snapMode == onePoleSnapAbsolute)
+    gain_detail::runChannels<onePoleStepSnapAbs>(coeffs, x, y, nChannels, n);
+  else
+    gain_detail::runChannels<onePoleStepSnapRel>(coeffs, x, y, nChannels, n);
+}

@@ -1,0 +1,120 @@
+// One-shot sampler: plays a caller-owned buffer of L samples at any rate,
+// reading between the stored samples with a cubic B-spline (which smooths:
+// it does not pass through the stored values). Everything outside [0, L) is
+// silence; playback stops for good once the position exceeds L + 2 and only
+// a reset starts it again. It never loops and needs no sample rate.
+// SamplerCoeffs is shared by every channel, SamplerState is one per channel.
+// No lock: the owner serialises calls.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+struct SamplerCoeffs {
+  float rate;  // buffer samples per output sample (1 = as recorded, 2 = an octave up)
+};
+
+// Where playback stood at the last output sample of the last block.
+enum SamplerPhase : int32_t {
+  samplerPhaseNotStarted = 0,  // reset, nothing produced since
+  samplerPhasePlaying = 1,     // position was at most L + 2 and advanced
+  samplerPhaseDone = 2,        // position beyond L + 2 (or NaN): silent, position frozen
+};
+
+struct SamplerState {
+  float position;  // read position in buffer samples; sample j sits at position j
+  SamplerPhase phase;
+};
+
+// rate = 1. [setup thread, inactive]
+inline void samplerInit(SamplerCoeffs* coeffs) { coeffs->rate = 1.0f; }
+
+// rate = value, unchecked (0 holds, negative plays backwards); takes effect
+// from the next sample. [audio thread, between blocks]
+inline void samplerSetRate(SamplerCoeffs* coeffs, float rate) { coeffs->rate = rate; }
+
+// position 0, phase samplerPhaseNotStarted. [setup or audio thread, between blocks]
+inline void samplerResetState(SamplerState* state) {
+  state->position = 0.0f;
+  state->phase = samplerPhaseNotStarted;
+}
+
+namespace sampler_detail {
+
+constexpr float oneSixth = 0.16666667f;  // 0x3e2aaaab
+constexpr float twoThirds = 0.6666667f;  // 0x3f2aaaab
+
+// w3 X(k+2) + (w2 X(k+1) + (w1 X(k) + w0 X(k-1))) with the cubic B-spline
+// weights for fraction d; xm1..x2 are the four taps.
+inline float spline(float d, float xm1, float x0, float x1, float x2) {
+  const float w0 = ((d * (-oneSixth) + 0.5f) * d + (-0.5f)) * d + oneSixth;
+  const float w1 = ((d * 0.5f + (-1.0f)) * d) * d + twoThirds;
+  const float w2 = ((d * (-0.5f) + 0.5f) * d + 0.5f) * d + oneSixth;
+  const float w3 = ((d * oneSixth) * d) * d;
+  return w3 * x2 + (w2 * x1 + (w1 * x0 + w0 * xm1));
+}
+
+// Tap X(j): x[j] inside [0, L), 0 outside.
+inline float tap(const float* x, size_t length, int64_t j) {
+  return (j >= 0 && (uint64_t)j < length) ? x[j] : 0.0f;
+}
+
+// Output at position p (with -2 <= p <= L + 2 or p < -2; not NaN).
+inline float sampleAt(const float* x, size_t length, float p) {
+  int64_t k;
+  float d;
+  if (p >= 1.0f) {
+    const uint64_t ku = (uint64_t)p;
+    if (ku >= (uint64_t)length + 1u) return 0.0f;
+    d = p - (float)ku;
+    if (ku + 2u < length) return spline(d, x[ku - 1u], x[ku], x[ku + 1u], x[ku + 2u]);
+    k = (int64_t)ku;
+  } else if (p >= 0.0f) {
+    k = 0;
+    d = p;
+  } else if (p >= -1.0f) {
+    k = -1;
+    d = p + 1.0f;
+  } else if (p >= -2.0f) {
+    k = -2;
+    d = p + 2.0f;
+  } else {
+    return 0.0f;
+  }
+  return spline(d, tap(x, length, k - 1), tap(x, length, k), tap(x, length, k + 1), tap(x, length, k + 2));
+}
+
+}  // namespace sampler_detail
+
+// Writes y[0 .. n-1] from buffer x of `length` samples (read only, never
+// outside [0, length); not read at all when length is 0) and advances the
+// state by `rate` per sample while the position is at most length + 2.
+// n = 0 touches nothing. [audio thread, active]
+inline void samplerProcess(const SamplerCoeffs* coeffs, SamplerState* state, const float* x, size_t length, float* y,
+                           size_t n) {
+  if (n == 0) return;
+  const float rate = coeffs->rate;
+  const float end = (float)(length + 2u);
+  float p = state->position;
+  SamplerPhase phase = state->phase;
+  for (size_t i = 0; i < n; ++i) {
+    if (!(p <= end)) {
+      y[i] = 0.0f;
+      phase = samplerPhaseDone;
+      continue;
+    }
+    y[i] = sampler_detail::sampleAt(x, length, p);
+    p = p + rate;
+    phase = samplerPhasePlaying;
+  }
+  state->position = p;
+  state->phase = phase;
+}
+
+// Channel by channel, each running the whole block with its own state,
+// buffer, length and output; channels share the rate only.
+// [audio thread, active]
+inline void samplerProcessChannels(const SamplerCoeffs* coeffs, SamplerState* const* states, const float* const* x,
+                                   const size_t* xLength, float* const* y, size_t nChannels, size_t n) {
+  for (size_t c = 0; c < nChannels; ++c) samplerProcess(coeffs, states[c], x[c], xLength[c], y[c], n);
+}
