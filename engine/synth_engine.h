@@ -1,0 +1,264 @@
+// The synth engine: a monophonic sampler that plays a 440 Hz test tone it
+// builds at every activation. It owns the sampler, the gain stage and the
+// peak programme meter, keeps the held note, turns 3-byte MIDI note messages
+// into pitch, renders one channel per block and exposes the meter reading.
+// Header-only; knows nothing of the plug-in format and allocates nothing.
+//
+// Both build flavours come from this file. KV_FLAVOUR_CLASS = 1 holds the DSP
+// modules as Korvane:: class templates, 0 (the default) as plain records;
+// nothing else differs and both give the same bits. The engine's names live
+// in an inline namespace per flavour, so that both flavours can be linked
+// into one program (the flavour comparison tests) without clashing.
+//
+// Calling order (the processor component's side of the contract):
+//   engineInit once [setup thread];
+//   each activation [setup thread, inactive]: engineSetSampleRate,
+//     engineMemReq, allocate that many bytes if not 0 (on failure stop here:
+//     no engineReset, no engineProcess), engineMemSet, engineReset;
+//   each block [audio thread]: engineSetParameter*, engineMidiMessage*,
+//     engineProcess (only while active after a successful activation),
+//     engineSetParameter*, engineGetParameter(2);
+//   engineFini once [setup thread].
+// The caller serialises every call; the engine takes no lock.
+#pragma once
+
+#include <new>  // placement new only
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+#include "dsp/fast_math.h"
+#include "dsp/gain.h"
+#include "dsp/ppm.h"
+#include "dsp/sampler.h"
+#include "engine/test_tone.h"
+
+#if !defined(KV_FLAVOUR_CLASS)
+#define KV_FLAVOUR_CLASS 0
+#endif
+
+#if KV_FLAVOUR_CLASS
+#include "dsp/korvane.h"
+#define KV_ENGINE_FLAVOUR_NS engineClassFlavour
+#else
+#define KV_ENGINE_FLAVOUR_NS engineFunctionFlavour
+#endif
+
+// Parameter indices (those of the product's input and output tables).
+enum : uint64_t {
+  engineParamVolume = 0,      // input, plain 0 ... 100 (%)
+  engineParamMasterTune = 1,  // input, plain 415.304697579945 ... 466.1637615180899 Hz
+  engineParamLevel = 2,       // output, dB, unclamped (-600 after a reset)
+};
+
+// Value of `note` while no note is held.
+constexpr int32_t engineNoNote = -1;
+
+inline namespace KV_ENGINE_FLAVOUR_NS {
+
+struct synthEngine {
+#if KV_FLAVOUR_CLASS
+  Korvane::Sampler<1> sampler;  // the playback voice
+  Korvane::Gain<1> gain;        // smoothed output volume
+  Korvane::PPM<1> ppm;          // output level meter
+#else
+  SamplerCoeffs samplerCoeffs;  // the playback voice
+  SamplerState samplerState;
+  GainCoeffs gainCoeffs;        // smoothed output volume
+  PpmCoeffs ppmCoeffs;          // output level meter
+  PpmState ppmState;
+#endif
+  float currentSampleRate;  // Hz, from the last engineSetSampleRate
+  float* sampleData;        // the test sample, in the block of engineMemSet; not owned
+  uint64_t sampleLength;    // samples in the test sample
+  float masterTune;         // Hz, pitch of MIDI note 69
+  int32_t note;             // held note 0 ... 255, or engineNoNote
+};
+
+// ---- The few places where the flavours differ: one helper per module use.
+
+namespace engine_detail {
+
+#if KV_FLAVOUR_CLASS
+
+inline void constructModules(synthEngine* e) {
+  // The templates point into themselves: build them where they live.
+  new (&e->sampler) Korvane::Sampler<1>();
+  new (&e->gain) Korvane::Gain<1>();
+  new (&e->ppm) Korvane::PPM<1>();
+}
+inline void destroyModules(synthEngine* e) {
+  e->ppm.~PPM();
+  e->gain.~Gain();
+  e->sampler.~Sampler();
+}
+inline void setSampleRate(synthEngine* e, float fs) {
+  e->gain.setSampleRate(fs);
+  e->ppm.setSampleRate(fs);
+}
+inline void resetSampler(synthEngine* e) { e->sampler.reset(); }
+inline void resetMeterState(synthEngine* e) { ppmResetState(e->ppm.statePtrs[0]); }
+inline void resetModules(synthEngine* e) {
+  e->sampler.reset();
+  e->gain.reset();
+  e->ppm.reset();
+}
+inline void setGainTarget(synthEngine* e, float g) { e->gain.setTarget(g); }
+inline void setRate(synthEngine* e, float rate) { e->sampler.setRate(rate); }
+inline void play(synthEngine* e, float* y, size_t n) {
+  const float* const x[1] = {e->sampleData};
+  const size_t xLength[1] = {(size_t)e->sampleLength};
+  float* const yc[1] = {y};
+  e->sampler.process(x, xLength, yc, n);
+}
+inline void gainAndMeter(synthEngine* e, float* y, size_t n) {
+  const float* const x[1] = {y};
+  float* const yc[1] = {y};
+  e->gain.process(x, yc, n);
+  e->ppm.process(x, nullptr, n);
+}
+inline float level(const synthEngine* e) { return e->ppm.getLevel(0); }
+
+#else
+
+inline void constructModules(synthEngine* e) {
+  samplerInit(&e->samplerCoeffs);
+  gainInit(&e->gainCoeffs);
+  ppmInit(&e->ppmCoeffs);
+}
+inline void destroyModules(synthEngine*) {}
+inline void setSampleRate(synthEngine* e, float fs) {
+  gainSetSampleRate(&e->gainCoeffs, fs);
+  ppmSetSampleRate(&e->ppmCoeffs, fs);
+}
+inline void resetSampler(synthEngine* e) { samplerResetState(&e->samplerState); }
+inline void resetMeterState(synthEngine* e) { ppmResetState(&e->ppmState); }
+inline void resetModules(synthEngine* e) {
+  samplerResetState(&e->samplerState);
+  gainResetCoeffs(&e->gainCoeffs);
+  ppmResetCoeffs(&e->ppmCoeffs);
+  ppmResetState(&e->ppmState);
+}
+inline void setGainTarget(synthEngine* e, float g) { gainSetTarget(&e->gainCoeffs, g); }
+inline void setRate(synthEngine* e, float rate) { samplerSetRate(&e->samplerCoeffs, rate); }
+inline void play(synthEngine* e, float* y, size_t n) {
+  samplerProcess(&e->samplerCoeffs, &e->samplerState, e->sampleData, (size_t)e->sampleLength, y, n);
+}
+inline void gainAndMeter(synthEngine* e, float* y, size_t n) {
+  gainProcess(&e->gainCoeffs, y, y, n);
+  ppmProcess(&e->ppmCoeffs, &e->ppmState, y, nullptr, n);
+}
+inline float level(const synthEngine* e) { return ppmGetLevel(&e->ppmState); }
+
+#endif
+
+}  // namespace engine_detail
+
+// ---- Operations (the same source for both flavours).
+
+// Initialises the modules (class flavour: constructs them in place) and the
+// defaults: gain target 0.125 (Volume 50), masterTune 440 Hz, sampler rate 1.
+// Also leaves the activation fields defined until the first activation: no
+// note, no sample, rate 0 Hz, meter level -600 dB. The record must not be
+// copied or moved afterwards. [setup thread, inactive]
+inline void engineInit(synthEngine* e) {
+  engine_detail::constructModules(e);
+  engine_detail::setGainTarget(e, 0.125f);
+  e->masterTune = 440.0f;
+  e->currentSampleRate = 0.0f;
+  e->sampleData = nullptr;
+  e->sampleLength = 0;
+  e->note = engineNoNote;
+  engine_detail::resetSampler(e);
+  engine_detail::resetMeterState(e);
+}
+
+// Pairs with engineInit; releases nothing (the engine owns no memory).
+// [setup thread, inactive]
+inline void engineFini(synthEngine* e) { engine_detail::destroyModules(e); }
+
+// Passes fs (Hz) to the gain stage and the meter, stores it and fixes
+// sampleLength (engineTestToneLength: 480000 at 48 kHz, 0 at 0 Hz and for a
+// negative or NaN rate). Takes effect with engineReset. [setup thread, inactive]
+inline void engineSetSampleRate(synthEngine* e, float fs) {
+  engine_detail::setSampleRate(e, fs);
+  e->currentSampleRate = fs;
+  e->sampleLength = engineTestToneLength(fs);
+}
+
+// Bytes the test sample needs: sampleLength * 4. UINT64_MAX (which no
+// allocator satisfies) when that product would not fit in 64 bits.
+// [setup thread, inactive]
+inline uint64_t engineMemReq(const synthEngine* e) {
+  if (e->sampleLength > UINT64_MAX / sizeof(float)) return UINT64_MAX;
+  return e->sampleLength * sizeof(float);
+}
+
+// Hands over the caller-owned block of at least engineMemReq bytes, aligned
+// for float; it must stay valid until the next activation. [setup thread, inactive]
+inline void engineMemSet(synthEngine* e, void* block) { e->sampleData = static_cast<float*>(block); }
+
+// Builds the test sample into the block, resets the sampler (position 0),
+// the gain stage (smoothed gain = target, no fade-in) and the meter (level
+// -600 dB), and forgets the held note. [setup thread, inactive]
+inline void engineReset(synthEngine* e) {
+  engineBuildTestTone(e->sampleData, e->sampleLength, e->currentSampleRate);
+  engine_detail::resetModules(e);
+  e->note = engineNoNote;
+}
+
+// Applies an input parameter, plain value v (already mapped and clamped by
+// the caller): Volume sets the gain target (v * 0.01)^3, glided to over
+// 0.05 s; Master tune takes effect at the next engineProcess. Other indices
+// do nothing. [audio thread between blocks, or setup thread]
+inline void engineSetParameter(synthEngine* e, uint64_t index, float v) {
+  if (index == engineParamVolume) {
+    const float c = v * 0.01f;  // 0x3c23d70a
+    engine_detail::setGainTarget(e, (c * c) * c);
+  } else if (index == engineParamMasterTune) {
+    e->masterTune = v;
+  }
+}
+
+// Reads an output parameter: for engineParamLevel the meter's level in dB,
+// unclamped (-600 after engineInit or a reset, otherwise the level after
+// the last metered sample). Any other index reads 0.0. [audio thread]
+inline float engineGetParameter(const synthEngine* e, uint64_t index) {
+  if (index == engineParamLevel) return engine_detail::level(e);
+  return 0.0f;
+}
+
+// Applies one 3-byte MIDI channel message (status, note, velocity) from any
+// channel: a note on with nonzero velocity makes data[1] the held note; a
+// note off, or a note on with velocity 0, for the held note releases it;
+// anything else changes nothing. [audio thread, or setup thread]
+inline void engineMidiMessage(synthEngine* e, const uint8_t* data) {
+  const uint8_t status = data[0] & 0xF0u;
+  if (status == 0x90u && data[2] != 0) {
+    e->note = data[1];
+  } else if (status == 0x90u || status == 0x80u) {
+    if (e->note == (int32_t)data[1]) e->note = engineNoNote;
+  }
+}
+
+// Renders n samples into outputs[0]: with a note held, the sampler plays the
+// test sample at (masterTune / 440) * 2^((note - 69) / 12) (computed once per
+// block, never rewinding); with none, it is rewound and the block is zeros.
+// Then the gain stage runs in place and the meter follows the result.
+// Real-time safe: no allocation, lock or system call. [audio thread, active]
+inline void engineProcess(synthEngine* e, float* const* outputs, uint64_t n) {
+  float* const y = outputs[0];
+  const size_t count = (size_t)n;
+  if (e->note >= 0) {
+    const float k = (float)(e->note - 69);
+    const float rate = (e->masterTune * 0.0022727272f) * fastPow2(k * 0.083333336f);  // 1/440, 1/12
+    engine_detail::setRate(e, rate);
+    engine_detail::play(e, y, count);
+  } else {
+    engine_detail::resetSampler(e);
+    if (count != 0) memset(y, 0, count * sizeof(float));
+  }
+  engine_detail::gainAndMeter(e, y, count);
+}
+
+}  // inline namespace KV_ENGINE_FLAVOUR_NS
