@@ -1,0 +1,77 @@
+// The edit controller's record and what its two interfaces share: identity,
+// interface lookup and the one reference count.
+//
+// Thread tag used on the controller: [controller thread] is whichever host
+// thread talks to the controller; the host uses one at a time, so nothing
+// here is locked or atomic.
+#pragma once
+
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "vst3/abi/vst3.h"
+#include "vst3/record.h"
+
+struct controllerInstance {
+  const Steinberg_Vst_IEditControllerVtbl* vtblIEditController;  // IEditController pointer; its address is the identity
+  const Steinberg_Vst_IMidiMappingVtbl* vtblIMidiMapping;        // IMidiMapping pointer
+  Steinberg_uint32 refCount;                                     // shared by both interfaces; 1 at creation
+  Steinberg_FUnknown* hostContext;                               // from initialize, no reference held; non-null: initialized
+  double inValues[2];                                            // plain: Volume (%), Master tune (Hz)
+  double outValues[1];                                           // plain: Level (dB)
+  double midiValues[3];                                          // normalized: Channel Pressure, Pitch Bend, Mod Wheel
+  Steinberg_Vst_IComponentHandler* componentHandler;             // one reference held; null when none
+};
+
+// The interface pointers are the addresses of the table-pointer fields, and
+// the IEditController one is the record itself.
+static_assert(offsetof(controllerInstance, vtblIEditController) == 0, "IEditController pointer must be the record address");
+static_assert(offsetof(controllerInstance, vtblIMidiMapping) == sizeof(void*), "IMidiMapping table pointer follows");
+
+// Puts every parameter value at its default: Volume 50 %, Master tune 440 Hz,
+// Level -60 dB, Channel Pressure 0, Pitch Bend 0.5, Mod Wheel 0.
+static void controllerResetValues(controllerInstance* c) {
+  c->inValues[0] = 50.0;
+  c->inValues[1] = 440.0;
+  c->outValues[0] = -60.0;
+  c->midiValues[0] = 0.0;
+  c->midiValues[1] = 0.5;
+  c->midiValues[2] = 0.0;
+}
+
+// queryInterface for both interfaces: FUnknown, IPluginBase and
+// IEditController give the IEditController pointer, IMidiMapping the
+// IMidiMapping pointer, each with one more reference and kResultOk; any other
+// ID stores null and gives kNoInterface. A null iid or out-pointer gives
+// kInvalidArgument and writes nothing.
+static Steinberg_tresult controllerQueryInterface(controllerInstance* c, const Steinberg_TUID iid, void** obj) {
+  if (iid == nullptr || obj == nullptr) return Steinberg_kInvalidArgument;
+  if (memcmp(iid, Steinberg_FUnknown_iid, 16) == 0 || memcmp(iid, Steinberg_IPluginBase_iid, 16) == 0 ||
+      memcmp(iid, Steinberg_Vst_IEditController_iid, 16) == 0) {
+    *obj = &c->vtblIEditController;
+  } else if (memcmp(iid, Steinberg_Vst_IMidiMapping_iid, 16) == 0) {
+    *obj = &c->vtblIMidiMapping;
+  } else {
+    *obj = nullptr;
+    return Steinberg_kNoInterface;
+  }
+  ++c->refCount;
+  return Steinberg_kResultOk;
+}
+
+// One more reference; returns the new count.
+static Steinberg_uint32 controllerAddRefRecord(controllerInstance* c) { return ++c->refCount; }
+
+// One reference less; returns the new count. At 0 the component handler still
+// held (if any) is released and the record freed.
+static Steinberg_uint32 controllerReleaseRecord(controllerInstance* c) {
+  const Steinberg_uint32 count = --c->refCount;
+  if (count == 0) {
+    Steinberg_Vst_IComponentHandler* handler = c->componentHandler;
+    c->componentHandler = nullptr;
+    if (handler != nullptr) handler->lpVtbl->release(handler);
+    free(c);
+  }
+  return count;
+}
