@@ -1,0 +1,137 @@
+// A processor component built on the engine double, driven through its
+// interface tables, with the host-side objects for process blocks.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <vector>
+
+#include "host/event_list.h"
+#include "host/memory_stream.h"
+#include "host/parameter_changes.h"
+#include "vst3/processor_tables.h"
+
+inline uint32_t bitsOf(float f) {
+  uint32_t u;
+  memcpy(&u, &f, sizeof u);
+  return u;
+}
+inline uint64_t bitsOf(double d) {
+  uint64_t u;
+  memcpy(&u, &d, sizeof u);
+  return u;
+}
+inline float floatOfBits(uint32_t u) {
+  float f;
+  memcpy(&f, &u, sizeof f);
+  return f;
+}
+
+// Creates the record the way the factory does: malloc, the three table
+// pointers, one reference, no host context, no sample block.
+inline pluginInstance* newProcessorRecord() {
+  pluginInstance* p = static_cast<pluginInstance*>(malloc(sizeof(pluginInstance)));
+  memset(p, 0xA5, sizeof *p);  // garbage, so that nothing relies on zeroed memory
+  p->vtblIComponent = &pluginVtblIComponent;
+  p->vtblIAudioProcessor = &pluginVtblIAudioProcessor;
+  p->vtblIProcessContextRequirements = &pluginVtblIProcessContextRequirements;
+  p->refCount = 1;
+  p->hostContext = nullptr;
+  p->sampleMem = nullptr;
+  return p;
+}
+
+// One process block: a mono output bus (or several channels), parameter
+// changes in and out, an event list.
+struct Block {
+  static constexpr float kUntouched = 9.0f;  // what the buffers hold before the call
+
+  explicit Block(Steinberg_int32 numSamples, Steinberg_int32 numChannels = 1) {
+    channels.assign(static_cast<size_t>(numChannels), std::vector<float>(numSamples > 0 ? static_cast<size_t>(numSamples) : 0, kUntouched));
+    for (auto& c : channels) pointers.push_back(c.data());
+    memset(&bus, 0, sizeof bus);
+    bus.numChannels = numChannels;
+    bus.channelBuffers32 = pointers.data();
+    memset(&data, 0, sizeof data);
+    data.processMode = Steinberg_Vst_ProcessModes_kRealtime;
+    data.symbolicSampleSize = Steinberg_Vst_SymbolicSampleSizes_kSample32;
+    data.numSamples = numSamples;
+    data.numOutputs = 1;
+    data.outputs = &bus;
+    data.inputParameterChanges = in.changes();
+    data.outputParameterChanges = out.changes();
+    data.inputEvents = events.list();
+  }
+  Block(const Block&) = delete;
+
+  bool allEqual(size_t channel, float v) const {
+    for (float s : channels[channel])
+      if (bitsOf(s) != bitsOf(v)) return false;
+    return true;
+  }
+
+  std::vector<std::vector<float>> channels;
+  std::vector<float*> pointers;
+  Steinberg_Vst_AudioBusBuffers bus;
+  kvhost::ParameterChanges in, out;
+  kvhost::EventList events;
+  Steinberg_Vst_ProcessData data;
+};
+
+class ProcessorTest : public ::testing::Test {
+ protected:
+  void SetUp() override { p = newProcessorRecord(); }
+  void TearDown() override {
+    if (!p) return;
+    ASSERT_EQ(p->refCount, 1u) << "a test left references behind";
+    component()->lpVtbl->terminate(component());
+    component()->lpVtbl->release(component());
+  }
+
+  Steinberg_Vst_IComponent* component() { return reinterpret_cast<Steinberg_Vst_IComponent*>(&p->vtblIComponent); }
+  Steinberg_Vst_IAudioProcessor* processor() { return reinterpret_cast<Steinberg_Vst_IAudioProcessor*>(&p->vtblIAudioProcessor); }
+  Steinberg_Vst_IProcessContextRequirements* requirements() {
+    return reinterpret_cast<Steinberg_Vst_IProcessContextRequirements*>(&p->vtblIProcessContextRequirements);
+  }
+  const Steinberg_Vst_IComponentVtbl& C() { return *p->vtblIComponent; }
+  const Steinberg_Vst_IAudioProcessorVtbl& A() { return *p->vtblIAudioProcessor; }
+
+  Steinberg_tresult initialize() { return C().initialize(component(), &hostContext); }
+  Steinberg_tresult setup(double rate) {
+    Steinberg_Vst_ProcessSetup s = {Steinberg_Vst_ProcessModes_kRealtime, Steinberg_Vst_SymbolicSampleSizes_kSample32, 512, rate};
+    return A().setupProcessing(processor(), &s);
+  }
+  void activateBuses(Steinberg_TBool audio = 1, Steinberg_TBool midi = 1) {
+    ASSERT_EQ(C().activateBus(component(), Steinberg_Vst_MediaTypes_kAudio, Steinberg_Vst_BusDirections_kOutput, 0, audio), Steinberg_kResultOk);
+    ASSERT_EQ(C().activateBus(component(), Steinberg_Vst_MediaTypes_kEvent, Steinberg_Vst_BusDirections_kInput, 0, midi), Steinberg_kResultOk);
+  }
+  // initialize, setupProcessing, both buses on, setActive(true).
+  void bringUp(double rate = 48000.0) {
+    ASSERT_EQ(initialize(), Steinberg_kResultOk);
+    ASSERT_EQ(setup(rate), Steinberg_kResultOk);
+    activateBuses();
+    ASSERT_EQ(C().setActive(component(), 1), Steinberg_kResultOk);
+    ASSERT_TRUE(p->active);
+  }
+  Steinberg_tresult process(Block& b) { return A().process(processor(), &b.data); }
+  Steinberg_tresult process(Steinberg_Vst_ProcessData& d) { return A().process(processor(), &d); }
+
+  // The engine calls made since mark (a count from engine().calls).
+  std::vector<engineCall> callsSince(uint32_t mark) const {
+    std::vector<engineCall> out;
+    for (uint32_t i = mark; i < p->engine.calls && i < KV_ENGINE_DOUBLE_LOG; ++i) out.push_back(p->engine.log[i]);
+    return out;
+  }
+  std::vector<engineCall> paramCallsSince(uint32_t mark) const {
+    std::vector<engineCall> out;
+    for (const engineCall& c : callsSince(mark))
+      if (c.kind == engineCall::setParameter) out.push_back(c);
+    return out;
+  }
+
+  pluginInstance* p = nullptr;
+  Steinberg_FUnknown hostContext = {nullptr};  // never called: a null table would crash if it were
+};

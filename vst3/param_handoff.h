@@ -1,0 +1,84 @@
+// Parameter hand-off: the one routine that moves parameter values into the
+// engine, keeping the engine, the host's latest values and the values shared
+// with the state calls consistent without ever making the audio thread wait.
+#pragma once
+
+#include <math.h>
+
+#include "descriptor/descriptor.h"
+#include "vst3/processor_record.h"
+#include "vst3/sync_flag.h"
+
+// Slot of an input parameter ID in parameterInData, or -1 for every other ID
+// (Level, the MIDI pseudo-parameters, unknown IDs).
+static inline int paramSlotOfId(Steinberg_Vst_ParamID id) {
+  if (id == paramIdVolume) return 0;
+  if (id == paramIdMasterTune) return 1;
+  return -1;
+}
+
+static inline void paramApply(pluginInstance* p, int slot, float value) {
+  engineSetParameter(&p->engine, parameterInData[slot].engineIndex, value);
+}
+
+// Sync step, run with the flag held: brings the engine, paramValues and
+// paramValuesSync together after a state call cleared `synced`.
+static inline void paramSync(pluginInstance* p) {
+  if (!p->synced && p->stateLoaded) {
+    // setState's values win over changes that reached only paramValues.
+    paramApply(p, 0, p->paramValuesSync[0]);
+    p->paramValues[0] = p->paramValuesSync[0];
+    p->paramValues[1] = p->paramValuesSync[1];
+    paramApply(p, 1, p->paramValuesSync[1]);
+  } else if (!p->synced) {
+    // Changes that arrived while getState held the flag.
+    for (int i = 0; i < 2; ++i) {
+      if (!(p->paramValues[i] == p->paramValuesSync[i])) {
+        p->paramValuesSync[i] = p->paramValues[i];
+        paramApply(p, i, p->paramValues[i]);
+      }
+    }
+  }
+  p->synced = true;
+  p->stateLoaded = false;
+}
+
+// Takes the block's parameter changes: in the before pass (before != 0) the
+// first point of each queue if it lies at offset 0, in the after pass the
+// last point if it lies after offset 0. Tries the flag once; without it,
+// changes reach only paramValues and the sync step is skipped. NaN points
+// are ignored. Allocates nothing, never waits. [audio thread]
+static inline void processParams(pluginInstance* p, Steinberg_Vst_ProcessData* data, uint8_t before) {
+  const bool ours = syncFlagTry(&p->syncLock);
+  if (ours) paramSync(p);
+
+  Steinberg_Vst_IParameterChanges* changes = data->inputParameterChanges;
+  if (changes) {
+    const Steinberg_int32 count = changes->lpVtbl->getParameterCount(changes);
+    for (Steinberg_int32 i = 0; i < count; ++i) {
+      Steinberg_Vst_IParamValueQueue* q = changes->lpVtbl->getParameterData(changes, i);
+      if (!q) continue;
+      const Steinberg_int32 n = q->lpVtbl->getPointCount(q);
+      if (n <= 0) continue;
+      Steinberg_int32 offset = 0;
+      Steinberg_Vst_ParamValue normalized = 0.0;
+      if (q->lpVtbl->getPoint(q, before ? 0 : n - 1, &offset, &normalized) != Steinberg_kResultOk) continue;
+      if (before ? offset != 0 : offset <= 0) continue;
+      const int slot = paramSlotOfId(q->lpVtbl->getParameterId(q));
+      if (slot < 0) continue;
+      // A NaN would pass the clamp and reach the gain smoother, which never
+      // recovers from it; setState refuses NaN for the same reason.
+      if (isnan(normalized)) continue;
+      const double value = paramStoredValue(parameterInData[slot], normalized);
+      if (value == static_cast<double>(p->paramValues[slot])) continue;
+      const float stored = static_cast<float>(value);
+      p->paramValues[slot] = stored;
+      if (ours) {
+        p->paramValuesSync[slot] = stored;
+        paramApply(p, slot, stored);
+      }
+    }
+  }
+
+  if (ours) syncFlagRelease(&p->syncLock);
+}

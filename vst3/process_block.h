@@ -1,0 +1,139 @@
+// The process call: parameter changes, note events, rendering (or silence)
+// and the Level report, all with flush-to-zero and denormals-are-zero on.
+#pragma once
+
+#include <string.h>
+#include <xmmintrin.h>
+
+#include "descriptor/descriptor.h"
+#include "vst3/denormals.h"
+#include "vst3/param_handoff.h"
+#include "vst3/processor_record.h"
+#include "vst3/record.h"
+
+// Passes each note-on and note-off event of the list to the engine as a
+// three-byte MIDI message, in list order; other events and failed fetches
+// are skipped. [audio thread]
+static inline void processEvents(pluginInstance* p, Steinberg_Vst_IEventList* events) {
+  if (!events) return;
+  const Steinberg_int32 count = events->lpVtbl->getEventCount(events);
+  for (Steinberg_int32 i = 0; i < count; ++i) {
+    Steinberg_Vst_Event e;
+    if (events->lpVtbl->getEvent(events, i, &e) != Steinberg_kResultOk) continue;
+    uint8_t status;
+    Steinberg_int16 channel, pitch;
+    float velocity;
+    if (e.type == Steinberg_Vst_Event_kNoteOnEvent) {
+      status = 0x90;
+      channel = e.noteOn.channel;
+      pitch = e.noteOn.pitch;
+      velocity = e.noteOn.velocity;
+    } else if (e.type == Steinberg_Vst_Event_kNoteOffEvent) {
+      status = 0x80;
+      channel = e.noteOff.channel;
+      pitch = e.noteOff.pitch;
+      velocity = e.noteOff.velocity;
+    } else {
+      continue;
+    }
+    // Truncation toward zero by the SSE conversion itself, so that a velocity
+    // out of the int32 range (or NaN) gives its defined result 0x80000000
+    // rather than undefined behaviour.
+    const float scaled = velocity * 127.0f;
+    const int32_t velocityInt = _mm_cvttss_si32(_mm_set_ss(scaled));
+    const uint8_t message[3] = {
+        static_cast<uint8_t>(status | static_cast<uint8_t>(channel)),
+        static_cast<uint8_t>(pitch),
+        static_cast<uint8_t>(velocityInt),
+    };
+    engineMidiMessage(&p->engine, message);
+  }
+}
+
+// Fills numSamples zeros into a channel, if there is one.
+static inline void processSilence(float* channel, Steinberg_int32 numSamples) {
+  if (channel && numSamples > 0) memset(channel, 0, static_cast<size_t>(numSamples) * sizeof(float));
+}
+
+// Active block: gathers the output channels in bus order; the first goes to
+// the engine, any further channels are silenced. With no usable first channel
+// (none at all, or a null pointer) and samples to render, the engine is not
+// called, so it neither writes through an old pointer nor advances on a block
+// nobody hears. A block of no samples still reaches the engine, which writes
+// nothing then. [audio thread, active]
+static inline void processRender(pluginInstance* p, Steinberg_Vst_ProcessData* data, Steinberg_int32 numSamples) {
+  Steinberg_int32 gathered = 0;
+  p->outputs[0] = nullptr;
+  if (data->outputs) {
+    for (Steinberg_int32 b = 0; b < data->numOutputs; ++b) {
+      const Steinberg_Vst_AudioBusBuffers& bus = data->outputs[b];
+      for (Steinberg_int32 c = 0; c < bus.numChannels; ++c) {
+        float* channel = bus.channelBuffers32 ? bus.channelBuffers32[c] : nullptr;
+        if (gathered < KV_PROCESSOR_OUTPUT_CHANNELS) {
+          p->outputs[gathered] = channel;
+        } else {
+          processSilence(channel, numSamples);
+        }
+        ++gathered;
+      }
+    }
+  }
+  if (p->outputs[0] || numSamples == 0) engineProcess(&p->engine, p->outputs, static_cast<uint64_t>(numSamples));
+}
+
+// Inactive block: every channel of every output bus gets numSamples zeros.
+// [audio thread]
+static inline void processSilenceAll(Steinberg_Vst_ProcessData* data, Steinberg_int32 numSamples) {
+  if (!data->outputs) return;
+  for (Steinberg_int32 b = 0; b < data->numOutputs; ++b) {
+    const Steinberg_Vst_AudioBusBuffers& bus = data->outputs[b];
+    if (!bus.channelBuffers32) continue;
+    for (Steinberg_int32 c = 0; c < bus.numChannels; ++c) processSilence(bus.channelBuffers32[c], numSamples);
+  }
+}
+
+// Reports the meter reading, clamped to the Level range, when it differs
+// from the last one reported; the point goes at the block's last sample
+// (offset 0 for a block of no samples). [audio thread]
+static inline void processLevelReport(pluginInstance* p, Steinberg_Vst_ProcessData* data, Steinberg_int32 numSamples) {
+  const parameterData& level = parameterOutData[0];
+  double v = engineGetParameter(&p->engine, level.engineIndex);
+  if (!(v >= level.minValue)) {
+    v = level.minValue;  // also a NaN
+  } else if (v > level.maxValue) {
+    v = level.maxValue;
+  }
+  const float reading = static_cast<float>(v);
+  if (reading == p->levelSent) return;
+  p->levelSent = reading;
+  Steinberg_Vst_IParameterChanges* out = data->outputParameterChanges;
+  if (!out) return;
+  const Steinberg_Vst_ParamID id = paramIdLevel;
+  Steinberg_int32 index = 0;
+  Steinberg_Vst_IParamValueQueue* q = out->lpVtbl->addParameterData(out, &id, &index);
+  if (!q) return;
+  const Steinberg_int32 offset = numSamples > 0 ? numSamples - 1 : 0;
+  q->lpVtbl->addPoint(q, offset, paramMapToNormalized(level, static_cast<double>(reading)), &index);
+}
+
+// IAudioProcessor::process: renders one block. Always kResultOk. A negative
+// numSamples counts as a block of no samples. No allocation, no waiting.
+// [audio thread, active]
+static Steinberg_tresult KV_VST3_API pluginProcess(void* self, Steinberg_Vst_ProcessData* data) {
+  pluginInstance* p = KV_RECORD_OF(pluginInstance, vtblIAudioProcessor, self);
+  const uint32_t savedMode = denormalsOn();
+  const Steinberg_int32 numSamples = data->numSamples > 0 ? data->numSamples : 0;
+
+  processParams(p, data, 1);
+  processEvents(p, data->inputEvents);
+  if (p->active) {
+    processRender(p, data, numSamples);
+  } else {
+    processSilenceAll(data, numSamples);
+  }
+  processParams(p, data, 0);
+  processLevelReport(p, data, numSamples);
+
+  denormalsRestore(savedMode);
+  return Steinberg_kResultOk;
+}
