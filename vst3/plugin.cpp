@@ -7,3 +7,7 @@
 #include "vst3/processor.h"
 #include "vst3/controller.h"
 #include "vst3/instance_creation.h"
+
+#if KV_FLAVOUR_CLASS
+#include "vst3/exports_class.h"
+#endif
