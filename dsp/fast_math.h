@@ -65,8 +65,10 @@ inline float fastCeil(float x) {
   return (up ? 1.0f : 0.0f) + t;
 }
 
-// Approximately 1/x, relative error below 1.3e-5, for positive normal x;
-// fastRcp(0) is +infinity. Negative, infinite and NaN input are not checked.
+// Approximately 1/x, relative error below 1.3e-5, for positive normal x below
+// 2^125 (about 4.25e37); fastRcp(0) is +infinity. From 2^125 on the first
+// guess is subnormal and the error grows (1.9e-4 below 2^126, meaningless
+// above). Negative, infinite and NaN input are not checked.
 // A bit-level first guess refined by two Newton-Raphson steps.
 inline float fastRcp(float x) {
   float v = fastFloatOf(0x7ef0e840u - fastBitsOf(x));
