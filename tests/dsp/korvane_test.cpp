@@ -99,7 +99,8 @@ TEST(Korvane, GainMatchesPlainOperations) {
   EXPECT_EQ(0, memcmp(&plain, &separate.coeffs, sizeof plain));
 
   onePoleSetTimeConstant(&inPlace.coeffs.smootherCoeffs, 0.2f);
-  inPlace.process(nullptr, nullptr, 0);
+  float* io[] = {buf.data()};
+  inPlace.process(io, io, 0);
   EXPECT_EQ(0, inPlace.coeffs.smootherCoeffs.dirtyBits);
   EXPECT_BITS_EQ(plain.smootherState.prevOut, inPlace.coeffs.smootherState.prevOut);
 }

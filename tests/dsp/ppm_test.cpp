@@ -143,7 +143,8 @@ TEST_F(Ppm48k, EmptyBlockKeepsStateButAppliesPendingChanges) {
 
   envFollowerSetRelease(&c.envFollowerCoeffs, ppmReleaseTimeConstant);
   PpmState* states[] = {&s};
-  ppmProcessChannels(&c, states, nullptr, nullptr, 1, 0);
+  const float* none[] = {nullptr};
+  ppmProcessChannels(&c, states, none, nullptr, 1, 0);
   EXPECT_EQ(0, pole().dirtyBits);
   EXPECT_BITS_EQ(a1Down, pole().a1Down);
   EXPECT_BITS_EQ(before.level, s.level);
