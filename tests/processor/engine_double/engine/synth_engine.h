@@ -9,6 +9,7 @@
 
 #include <stdint.h>
 #include <string.h>
+#include <xmmintrin.h>
 
 struct engineCall {
   enum Kind : uint8_t { init, fini, setSampleRate, memReq, memSet, reset, setParameter, midi, process } kind;
@@ -32,6 +33,7 @@ struct synthEngine {
   void* mem;
   float level;              // what engineGetParameter(2) answers
   uint64_t samplesRendered;
+  uint32_t csrAtProcess;     // MXCSR seen by the last engineProcess
 };
 
 static inline void engineRecord(synthEngine* e, const engineCall& c) {
@@ -73,5 +75,6 @@ static inline void engineMidiMessage(synthEngine* e, const uint8_t* data) {
 static inline void engineProcess(synthEngine* e, float* const* outputs, uint64_t n) {
   for (uint64_t i = 0; i < n; ++i) outputs[0][i] = KV_ENGINE_DOUBLE_MARK;
   e->samplesRendered += n;
+  e->csrAtProcess = _mm_getcsr();
   engineRecord(e, {engineCall::process, n, 0.0f, {0, 0, 0}, outputs[0], nullptr});
 }

@@ -1,0 +1,304 @@
+// The process call: note events to MIDI bytes, rendering and silence, odd
+// buffer layouts, the Level report, the caller's MXCSR.
+#include <math.h>
+#include <xmmintrin.h>
+
+#include "processor_fixture.h"
+
+namespace {
+
+class ProcessTest : public ProcessorTest {
+ protected:
+  void SetUp() override {
+    ProcessorTest::SetUp();
+    bringUp();
+  }
+  std::vector<engineCall> midiOf(Block& b) {
+    const uint32_t mark = p->engine.calls;
+    process(b);
+    std::vector<engineCall> out;
+    for (const engineCall& c : callsSince(mark))
+      if (c.kind == engineCall::midi) out.push_back(c);
+    return out;
+  }
+};
+
+TEST_F(ProcessTest, NoteEventsBecomeMidiMessagesInListOrder) {
+  struct Case {
+    Steinberg_Vst_Event event;
+    uint8_t status, pitch, velocity;
+  } cases[] = {
+      {kvhost::noteOn(0, 69, 1.0f), 0x90, 69, 127},
+      {kvhost::noteOn(3, 60, 0.5f), 0x93, 60, 63},
+      {kvhost::noteOn(15, 127, 1.0f / 128.0f), 0x9F, 127, 0},  // below 1/127
+      {kvhost::noteOff(2, 69, 0.0f), 0x82, 69, 0},
+      {kvhost::noteOff(0, 64, 1.0f), 0x80, 64, 127},
+      {kvhost::noteOn(16, 60, 1.0f), 0x90, 60, 127},        // 0x90 | 16 = 0x90 | 0x10: no range check
+      {kvhost::noteOn(0x21, 0x1C5, 1.0f), 0xB1, 0xC5, 127},  // low 8 bits of channel and pitch
+      {kvhost::noteOn(0, 60, 2.0f), 0x90, 60, 254},          // 254: low 8 bits of 254
+      {kvhost::noteOn(0, 60, -1.0f), 0x90, 60, 0x81},        // -127 truncated, low 8 bits
+      {kvhost::noteOn(0, 60, NAN), 0x90, 60, 0},             // the conversion's defined 0x80000000
+      {kvhost::noteOn(0, 60, 1e20f), 0x90, 60, 0},
+  };
+  Block b(32);
+  for (const Case& c : cases) b.events.events.push_back(c.event);
+  Steinberg_Vst_Event other = kvhost::noteOn(0, 1, 1.0f);
+  other.type = Steinberg_Vst_Event_kPolyPressureEvent;
+  b.events.events.insert(b.events.events.begin() + 1, other);
+  std::vector<engineCall> midi = midiOf(b);
+  ASSERT_EQ(midi.size(), std::size(cases));
+  for (size_t i = 0; i < midi.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(midi[i].bytes[0], cases[i].status);
+    EXPECT_EQ(midi[i].bytes[1], cases[i].pitch);
+    EXPECT_EQ(midi[i].bytes[2], cases[i].velocity);
+  }
+}
+
+TEST_F(ProcessTest, EventsComeBeforeRenderingAndFailedFetchesAreSkipped) {
+  Block b(32);
+  b.events.events = {kvhost::noteOn(0, 60, 1.0f, 31), kvhost::noteOff(0, 60, 0.0f, 5), kvhost::noteOn(0, 62, 1.0f, 7)};
+  b.events.failAt = {1};
+  b.events.countLies = true;
+  b.events.lyingCount = 6;  // indices 3 … 5 are refused by the list
+  const uint32_t mark = p->engine.calls;
+  process(b);
+  std::vector<engineCall> calls = callsSince(mark);
+  std::vector<engineCall::Kind> kinds;
+  for (const engineCall& c : calls) kinds.push_back(c.kind);
+  EXPECT_EQ(kinds, (std::vector<engineCall::Kind>{engineCall::midi, engineCall::midi, engineCall::process}));
+  EXPECT_EQ(calls[1].bytes[1], 62);
+
+  Block none(8);
+  none.data.inputEvents = nullptr;
+  EXPECT_TRUE(midiOf(none).empty());
+  Block negative(8);
+  negative.events.events = {kvhost::noteOn(0, 60, 1.0f)};
+  negative.events.countLies = true;
+  negative.events.lyingCount = -2;
+  EXPECT_TRUE(midiOf(negative).empty());
+}
+
+// Block size changing from call to call, rendering exactly numSamples.
+TEST_F(ProcessTest, RendersExactlyTheBlockWhateverItsSize) {
+  for (Steinberg_int32 n : {1, 64, 13, 512, 2, 4096, 0, 100}) {
+    SCOPED_TRACE(n);
+    Block b(n);
+    const uint32_t mark = p->engine.calls;
+    EXPECT_EQ(process(b), Steinberg_kResultOk);
+    std::vector<engineCall> calls = callsSince(mark);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().kind, engineCall::process);
+    EXPECT_EQ(calls.back().index, static_cast<uint64_t>(n));
+    EXPECT_TRUE(b.allEqual(0, KV_ENGINE_DOUBLE_MARK));
+  }
+}
+
+// Inactive: zeros on every channel of every bus, events and parameters
+// still taken, the engine not asked to render.
+TEST_F(ProcessTest, InactiveBlockWritesZerosEverywhere) {
+  ASSERT_EQ(C().setActive(component(), 0), Steinberg_kResultOk);
+  std::vector<float> a(48, 9.0f), c(48, 9.0f), d(48, 9.0f);
+  float* bus0[] = {a.data(), c.data()};
+  float* bus2[] = {d.data()};
+  Steinberg_Vst_AudioBusBuffers buses[3] = {};
+  buses[0].numChannels = 2;
+  buses[0].channelBuffers32 = bus0;
+  buses[1].numChannels = 0;  // skipped
+  buses[1].channelBuffers32 = nullptr;
+  buses[2].numChannels = 1;
+  buses[2].channelBuffers32 = bus2;
+  Block b(48);
+  b.data.numOutputs = 3;
+  b.data.outputs = buses;
+  b.events.events = {kvhost::noteOn(0, 60, 1.0f)};
+  b.in.add(paramIdVolume, {{0, 0.1}});
+  p->engine.level = -20.0f;
+  const uint32_t mark = p->engine.calls;
+  process(b);
+  for (auto* v : {&a, &c, &d})
+    for (float s : *v) EXPECT_EQ(bitsOf(s), 0u);
+  bool rendered = false, midi = false, param = false;
+  for (const engineCall& call : callsSince(mark)) {
+    rendered |= call.kind == engineCall::process;
+    midi |= call.kind == engineCall::midi;
+    param |= call.kind == engineCall::setParameter;
+  }
+  EXPECT_FALSE(rendered);
+  EXPECT_TRUE(midi);
+  EXPECT_TRUE(param);
+  ASSERT_NE(b.out.find(paramIdLevel), nullptr);  // still reported
+}
+
+// Layouts a host may send. Nothing is written outside the buffers given
+// (AddressSanitizer watches), no pointer of an earlier block is rendered
+// into, and channels beyond the one the engine renders are silenced.
+TEST_F(ProcessTest, OddOutputLayouts) {
+  // First, a normal block, so that outputs[0] holds a pointer that must not be reused.
+  {
+    Block b(32);
+    process(b);
+  }
+  std::vector<float> stale(32, 9.0f);
+  {
+    Block b(32);
+    b.pointers[0] = stale.data();
+    process(b);
+  }
+  std::fill(stale.begin(), stale.end(), 9.0f);
+
+  struct Case {
+    const char* name;
+    Steinberg_int32 numOutputs;
+    bool nullOutputs, nullChannelArray, nullFirstChannel;
+    Steinberg_int32 numChannels;
+    bool renders;
+  } cases[] = {
+      {"no buses", 0, false, false, false, 1, false},
+      {"null outputs with one bus", 1, true, false, false, 1, false},
+      {"null channel array", 1, false, true, false, 1, false},
+      {"null first channel", 1, false, false, true, 1, false},
+      {"zero channels", 1, false, false, false, 0, false},
+      {"negative channels", 1, false, false, false, -4, false},
+      {"three channels", 1, false, false, false, 3, true},
+      {"negative bus count", -1, false, false, false, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Block b(32, c.numChannels > 0 ? c.numChannels : 1);
+    b.bus.numChannels = c.numChannels;
+    b.data.numOutputs = c.numOutputs;
+    if (c.nullOutputs) b.data.outputs = nullptr;
+    if (c.nullChannelArray) b.bus.channelBuffers32 = nullptr;
+    if (c.nullFirstChannel) b.pointers[0] = nullptr;
+    const uint64_t rendered = p->engine.samplesRendered;
+    EXPECT_EQ(process(b), Steinberg_kResultOk);
+    EXPECT_EQ(p->engine.samplesRendered - rendered, c.renders ? 32u : 0u);
+    if (c.renders) {
+      EXPECT_TRUE(b.allEqual(0, KV_ENGINE_DOUBLE_MARK));
+      for (size_t ch = 1; ch < b.channels.size(); ++ch) EXPECT_TRUE(b.allEqual(ch, 0.0f));
+    }
+    for (float s : stale) ASSERT_EQ(s, 9.0f);
+  }
+}
+
+// Hosts that send a block of no samples and no buffers just to deliver
+// parameter changes.
+TEST_F(ProcessTest, ZeroSampleBlockWithoutBuffersDeliversParameters) {
+  Steinberg_Vst_ProcessData d;
+  memset(&d, 0, sizeof d);
+  kvhost::ParameterChanges in, out;
+  in.add(paramIdVolume, {{0, 0.9}});
+  d.inputParameterChanges = in.changes();
+  d.outputParameterChanges = out.changes();
+  const uint32_t mark = p->engine.calls;
+  EXPECT_EQ(process(d), Steinberg_kResultOk);
+  EXPECT_EQ(p->paramValues[0], 90.0f);
+  std::vector<engineCall> calls = callsSince(mark);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1].kind, engineCall::process);
+  EXPECT_EQ(calls[1].index, 0u);
+  EXPECT_EQ(calls[1].out0, nullptr);
+}
+
+// A negative sample count is a block of no samples: nothing written, and a
+// pending Level change goes at offset 0.
+TEST_F(ProcessTest, NegativeNumSamplesIsAnEmptyBlock) {
+  for (bool active : {true, false}) {
+    SCOPED_TRACE(active ? "active" : "inactive");
+    ASSERT_EQ(C().setActive(component(), active), Steinberg_kResultOk);
+    Block b(16);
+    b.data.numSamples = -5;
+    p->engine.level = active ? -12.0f : -24.0f;
+    const uint32_t mark = p->engine.calls;
+    process(b);
+    EXPECT_TRUE(b.allEqual(0, Block::kUntouched));
+    for (const engineCall& c : callsSince(mark)) {
+      if (c.kind == engineCall::process) {
+        EXPECT_EQ(c.index, 0u);
+      }
+    }
+    kvhost::ParamValueQueue* q = b.out.find(paramIdLevel);
+    ASSERT_NE(q, nullptr);
+    ASSERT_EQ(q->points.size(), 1u);
+    EXPECT_EQ(q->points[0].sampleOffset, 0);
+  }
+}
+
+TEST_F(ProcessTest, LevelReport) {
+  struct Case {
+    float engineLevel;
+    bool reported;
+    float levelSent;
+    double normalized;
+  } cases[] = {
+      {-600.0f, false, -60.0f, 0},  // right after activation: clamps to the initial -60, nothing
+      {-60.0f, false, -60.0f, 0},
+      {-30.0f, true, -30.0f, 0.5},
+      {-30.0f, false, -30.0f, 0},  // unchanged
+      {-61.0f, true, -60.0f, 0.0},
+      {-90.0f, false, -60.0f, 0},  // below the floor again: nothing
+      {3.0f, true, 0.0f, 1.0},
+      {NAN, true, -60.0f, 0.0},
+      {-6.5f, true, -6.5f, (-6.5 + 60.0) / 60.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.engineLevel);
+    Block b(64);
+    p->engine.level = c.engineLevel;
+    process(b);
+    EXPECT_EQ(p->levelSent, c.levelSent);
+    kvhost::ParamValueQueue* q = b.out.find(paramIdLevel);
+    if (!c.reported) {
+      EXPECT_EQ(b.out.addParameterDataCalls, 0);
+      continue;
+    }
+    ASSERT_NE(q, nullptr);
+    ASSERT_EQ(q->points.size(), 1u);
+    EXPECT_EQ(q->points[0].sampleOffset, 63);
+    EXPECT_EQ(bitsOf(q->points[0].value), bitsOf(c.normalized));
+  }
+}
+
+// A change the host could not take (no output list, or no queue) is not
+// retried: levelSent already holds it.
+TEST_F(ProcessTest, LevelNotRetriedWhenTheHostTakesNothing) {
+  Block noList(16);
+  noList.data.outputParameterChanges = nullptr;
+  p->engine.level = -10.0f;
+  process(noList);
+  EXPECT_EQ(p->levelSent, -10.0f);
+  Block refused(16);
+  refused.out.addParameterDataFails = true;
+  p->engine.level = -20.0f;
+  process(refused);
+  EXPECT_EQ(p->levelSent, -20.0f);
+  EXPECT_EQ(refused.out.addParameterDataCalls, 1);
+  Block again(16);
+  process(again);
+  EXPECT_EQ(again.out.addParameterDataCalls, 0);
+}
+
+// The caller's MXCSR comes back as it was, whatever combination of the two
+// modes it had; inside the call both are on; rounding and masks untouched.
+TEST_F(ProcessTest, CallersDenormalModesAreRestored) {
+  const uint32_t original = _mm_getcsr();
+  const uint32_t modes = KV_MXCSR_FTZ | KV_MXCSR_DAZ;
+  const uint32_t rounding[] = {0x0000, 0x6000};  // nearest, toward zero
+  for (uint32_t r : rounding) {
+    for (uint32_t m : {0u, KV_MXCSR_FTZ, KV_MXCSR_DAZ, modes}) {
+      SCOPED_TRACE(testing::Message() << std::hex << r << " " << m);
+      const uint32_t caller = ((original & ~(modes | 0x6000u | 0x3Fu)) | r | m);
+      _mm_setcsr(caller);
+      Block b(64);
+      process(b);
+      const uint32_t after = _mm_getcsr();
+      _mm_setcsr(original);
+      EXPECT_EQ(p->engine.csrAtProcess & modes, modes);
+      EXPECT_EQ(p->engine.csrAtProcess & 0x7F80u, caller & 0x7F80u);  // rounding and masks as the caller's
+      EXPECT_EQ(after & ~0x3Fu, caller & ~0x3Fu);  // exception flags may be raised, nothing else moves
+    }
+  }
+}
+
+}  // namespace
