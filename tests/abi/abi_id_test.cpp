@@ -1,0 +1,30 @@
+// Interface IDs and both flavours' class IDs in the Linux/macOS byte order,
+// against the published bytes.
+#include <gtest/gtest.h>
+#include <stdint.h>
+#include <stdio.h>
+
+#include "abi_id_check.h"
+#include "vst3/abi/vst3.h"
+
+typedef Steinberg_char16 WideName[64];
+#include "descriptor_ids.h"
+
+namespace {
+
+#define KV_IID_ROW(iid, posixBytes, windowsBytes) {#iid, iid, posixBytes},
+const UidRow kInterfaceIds[] = {KV_ABI_IIDS(KV_IID_ROW)};
+#undef KV_IID_ROW
+
+#define KV_CID_ROW(flavour, cid, posixBytes, windowsBytes) {#flavour "::" #cid, flavour::cid, posixBytes},
+const UidRow kClassIds[] = {KV_ABI_CLASS_IDS(KV_CID_ROW)};
+#undef KV_CID_ROW
+
+TEST(AbiIds, InterfaceIdsInLinuxByteOrder) { expectUidRows(kInterfaceIds, sizeof kInterfaceIds / sizeof kInterfaceIds[0]); }
+
+TEST(AbiIds, ClassIdsOfBothFlavoursInLinuxByteOrder) { expectUidRows(kClassIds, sizeof kClassIds / sizeof kClassIds[0]); }
+
+// The first byte of the class-flavour processor ID is 00 on Linux and macOS.
+TEST(AbiIds, ClassFlavourProcessorIdStartsWithZero) { EXPECT_EQ(static_cast<uint8_t>(class_flavour::dataPluginCID[0]), 0x00); }
+
+}  // namespace

@@ -1,0 +1,15 @@
+// The class IDs of both flavours side by side in one translation unit: each
+// flavour's identity header in its own namespace. Needs KV_UID (types.h) and
+// the descriptor's WideName before it.
+#pragma once
+
+namespace function_flavour {
+#include "descriptor/identity_function.h"
+}
+#undef KV_PLUGIN_CID_WORDS
+#undef KV_CONTROLLER_CID_WORDS
+namespace class_flavour {
+#include "descriptor/identity_class.h"
+}
+#undef KV_PLUGIN_CID_WORDS
+#undef KV_CONTROLLER_CID_WORDS
