@@ -1,0 +1,69 @@
+// Both flavours play the same long performance bit for bit, and a hash of
+// that render pins the instrument.
+//
+// When a deliberate change alters the sound, the failure message prints the
+// new hash: review the change, then replace kGoldenHash with it.
+#include <stdint.h>
+#include <string.h>
+
+#include <gtest/gtest.h>
+
+#include "performance.h"
+
+namespace {
+
+const uint64_t kGoldenHash = 0xe3e35ee80e26e4f2ull;
+
+uint64_t fnv1a(uint64_t h, const std::vector<float>& v) {
+  for (float x : v) {
+    uint32_t u;
+    memcpy(&u, &x, sizeof u);
+    for (int b = 0; b < 4; ++b) {
+      h ^= (u >> (8 * b)) & 0xFFu;
+      h *= 0x100000001b3ull;
+    }
+  }
+  return h;
+}
+
+class EngineFlavours : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    runPerformanceFunctionFlavour(&function_);
+    runPerformanceClassFlavour(&class_);
+  }
+  static PerformanceRender function_, class_;
+};
+PerformanceRender EngineFlavours::function_, EngineFlavours::class_;
+
+size_t firstDifference(const std::vector<float>& a, const std::vector<float>& b) {
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i)
+    if (memcmp(&a[i], &b[i], sizeof(float)) != 0) return i;
+  return a.size() == b.size() ? SIZE_MAX : n;
+}
+
+TEST_F(EngineFlavours, RenderTheSameBits) {
+  ASSERT_GT(function_.audio.size(), 1800000u);
+  EXPECT_EQ(function_.blocks, class_.blocks);
+  EXPECT_EQ(firstDifference(function_.audio, class_.audio), SIZE_MAX);
+  EXPECT_EQ(firstDifference(function_.levels, class_.levels), SIZE_MAX);
+}
+
+TEST_F(EngineFlavours, PerformanceIsAudible) {
+  // Guard against a script that degenerates into silence.
+  size_t loud = 0, silent = 0;
+  for (float x : function_.audio) {
+    loud += x > 0.05f || x < -0.05f;
+    silent += x == 0.0f;
+  }
+  EXPECT_GT(loud, function_.audio.size() / 4);
+  EXPECT_GT(silent, function_.audio.size() / 50);
+}
+
+TEST_F(EngineFlavours, MatchGoldenHash) {
+  const uint64_t h = fnv1a(fnv1a(0xcbf29ce484222325ull, function_.audio), function_.levels);
+  EXPECT_EQ(h, kGoldenHash) << "render hash is 0x" << std::hex << h;
+}
+
+}  // namespace
