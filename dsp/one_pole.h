@@ -134,8 +134,12 @@ inline float onePoleStepSnapRel(const OnePoleCoeffs* coeffs, OnePoleState* state
 // snapping form. [audio thread, active]
 inline float onePoleStepAsym(const OnePoleCoeffs* coeffs, OnePoleState* state, float x) {
   const float p = state->prevOut;
-  const float a1[2] = {coeffs->a1Up, coeffs->a1Down};
-  const float y = (p - x) * a1[!(p <= x)] + x;
+  // Pick from the (a1Up, a1Down) pair by the comparison without a branch; a
+  // bit mask keeps the selection off memory, which an indexed load would
+  // put on the recursion's critical path.
+  const uint32_t down = 0u - (uint32_t)!(p <= x);
+  const float a = fastFloatOf((fastBitsOf(coeffs->a1Up) & ~down) | (fastBitsOf(coeffs->a1Down) & down));
+  const float y = (p - x) * a + x;
   state->prevOut = y;
   return y;
 }

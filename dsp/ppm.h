@@ -59,11 +59,10 @@ inline float ppmProcessSample(const PpmCoeffs* coeffs, PpmState* state, float x)
   return level;
 }
 
-// One channel of n samples: refresh (also for n = 0), then one
-// ppmProcessSample per sample; y[i] = level after sample i when y is not
-// null. [audio thread, active]
-inline void ppmProcess(PpmCoeffs* coeffs, PpmState* state, const float* x, float* y, size_t n) {
-  ppmRefreshCoeffs(coeffs);
+namespace ppm_detail {
+
+// One channel's samples with already refreshed coefficients.
+inline void run(const PpmCoeffs* coeffs, PpmState* state, const float* x, float* y, size_t n) {
   PpmState s = *state;
   if (y) {
     for (size_t i = 0; i < n; ++i) y[i] = ppmProcessSample(coeffs, &s, x[i]);
@@ -73,23 +72,23 @@ inline void ppmProcess(PpmCoeffs* coeffs, PpmState* state, const float* x, float
   *state = s;
 }
 
+}  // namespace ppm_detail
+
+// One channel of n samples: refresh (also for n = 0), then one
+// ppmProcessSample per sample; y[i] = level after sample i when y is not
+// null. [audio thread, active]
+inline void ppmProcess(PpmCoeffs* coeffs, PpmState* state, const float* x, float* y, size_t n) {
+  ppmRefreshCoeffs(coeffs);
+  ppm_detail::run(coeffs, state, x, y, n);
+}
+
 // nChannels channels sharing the coefficients, each with its own state:
 // refresh once, then each channel as ppmProcess. y may be null, and so may
 // any entry of it: that channel gets no level output. [audio thread, active]
 inline void ppmProcessChannels(PpmCoeffs* coeffs, PpmState* const* states, const float* const* x, float* const* y,
                                size_t nChannels, size_t n) {
   ppmRefreshCoeffs(coeffs);
-  for (size_t c = 0; c < nChannels; ++c) {
-    PpmState s = *states[c];
-    const float* xc = x[c];
-    float* yc = y ? y[c] : nullptr;
-    if (yc) {
-      for (size_t i = 0; i < n; ++i) yc[i] = ppmProcessSample(coeffs, &s, xc[i]);
-    } else {
-      for (size_t i = 0; i < n; ++i) ppmProcessSample(coeffs, &s, xc[i]);
-    }
-    *states[c] = s;
-  }
+  for (size_t c = 0; c < nChannels; ++c) ppm_detail::run(coeffs, states[c], x[c], y ? y[c] : nullptr, n);
 }
 
 // Level of the last processed sample in dB (-600 after a reset). [any thread
