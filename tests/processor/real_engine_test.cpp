@@ -1,0 +1,122 @@
+// The processor on the real engine, created by the plug-in's factory: its
+// output is the engine's own, bit for bit, and the Level it reports is the
+// engine's meter.
+#include <math.h>
+#include <stdlib.h>
+
+#include "engine/synth_engine.h"
+#include "real_processor.h"
+#include "vst3/denormals.h"
+
+namespace {
+
+uint32_t bitsOf(float f) {
+  uint32_t u;
+  memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+// The engine driven directly the way the processor should drive it.
+struct DirectEngine {
+  explicit DirectEngine(float rate) {
+    engineInit(&e);
+    engineSetSampleRate(&e, rate);
+    mem = malloc(static_cast<size_t>(engineMemReq(&e)));
+    engineMemSet(&e, mem);
+    engineReset(&e);
+  }
+  ~DirectEngine() {
+    engineFini(&e);
+    free(mem);
+  }
+  synthEngine e;
+  void* mem;
+};
+
+// A scripted performance: notes, volume and tune changes at block starts and
+// later offsets, blocks of changing size.
+TEST(RealEngine, OutputEqualsTheEngineAloneBitForBit) {
+  RealProcessor plugin;
+  plugin.bringUp(48000.0);
+  DirectEngine direct(48000.0f);
+  const Steinberg_int32 sizes[] = {64, 17, 512, 1, 128, 300, 64, 256};
+  int mismatches = 0, levelReports = 0, soundingBlocks = 0;
+  for (int block = 0; block < 80; ++block) {
+    const Steinberg_int32 n = sizes[block % 8];
+    HostBlock b(n);
+    std::vector<uint8_t> midi;
+    if (block % 20 == 0) b.events.events.push_back(kvhost::noteOn(0, static_cast<Steinberg_int16>(57 + block / 20 * 5), 0.9f, 3));
+    if (block % 20 == 15) b.events.events.push_back(kvhost::noteOff(0, static_cast<Steinberg_int16>(57 + block / 20 * 5), 0.0f));
+    const double volume = (block % 9) / 8.0, tune = (block % 5) / 4.0;
+    b.in.add(paramIdVolume, {{0, volume}});
+    if (n > 1) b.in.add(paramIdMasterTune, {{n - 1, tune}});
+    ASSERT_EQ(b.process(plugin), Steinberg_kResultOk);
+
+    // The same through the engine alone, under the same denormal modes.
+    std::vector<float> expected(static_cast<size_t>(n));
+    float* out[1] = {expected.data()};
+    const uint32_t saved = denormalsOn();
+    const float v = static_cast<float>(paramStoredValue(parameterInData[0], volume));
+    if (block == 0 || v != static_cast<float>(paramStoredValue(parameterInData[0], ((block - 1) % 9) / 8.0))) {
+      engineSetParameter(&direct.e, 0, v);
+    }
+    for (const Steinberg_Vst_Event& ev : b.events.events) {
+      const bool on = ev.type == Steinberg_Vst_Event_kNoteOnEvent;
+      const uint8_t msg[3] = {static_cast<uint8_t>(on ? 0x90 : 0x80), static_cast<uint8_t>(on ? ev.noteOn.pitch : ev.noteOff.pitch),
+                              static_cast<uint8_t>(static_cast<int32_t>((on ? ev.noteOn.velocity : ev.noteOff.velocity) * 127.0f))};
+      engineMidiMessage(&direct.e, msg);
+    }
+    engineProcess(&direct.e, out, static_cast<uint64_t>(n));
+    if (n > 1) engineSetParameter(&direct.e, 1, static_cast<float>(paramStoredValue(parameterInData[1], tune)));
+    const float level = engineGetParameter(&direct.e, 2);
+    denormalsRestore(saved);
+
+    for (Steinberg_int32 i = 0; i < n; ++i)
+      if (bitsOf(b.samples[static_cast<size_t>(i)]) != bitsOf(expected[static_cast<size_t>(i)])) ++mismatches;
+    ASSERT_EQ(mismatches, 0) << "block " << block;
+    for (float x : expected)
+      if (x != 0.0f) {
+        ++soundingBlocks;
+        break;
+      }
+
+    // Level: the clamped meter at the last sample, when it changed.
+    kvhost::ParamValueQueue* q = b.out.find(paramIdLevel);
+    if (q) {
+      ++levelReports;
+      ASSERT_EQ(q->points.size(), 1u);
+      const double clamped = level < -60.0f ? -60.0 : level > 0.0f ? 0.0 : static_cast<double>(level);
+      EXPECT_EQ(q->points[0].sampleOffset, n - 1);
+      EXPECT_EQ(q->points[0].value, (clamped + 60.0) / 60.0);
+    }
+  }
+  EXPECT_GT(levelReports, 20);
+  EXPECT_GT(soundingBlocks, 20);
+}
+
+TEST(RealEngine, NoteRendersSoundAndTheLevelRises) {
+  RealProcessor plugin;
+  plugin.bringUp(44100.0);
+  HostBlock b(512);
+  b.events.events = {kvhost::noteOn(0, 69, 1.0f)};
+  b.in.add(paramIdVolume, {{0, 1.0}});
+  b.process(plugin);
+  float peak = 0.0f;
+  for (float s : b.samples) peak = fabsf(s) > peak ? fabsf(s) : peak;
+  EXPECT_GT(peak, 0.1f);
+  kvhost::ParamValueQueue* q = b.out.find(paramIdLevel);
+  ASSERT_NE(q, nullptr);
+  EXPECT_GT(q->points.at(0).value, 0.5);
+}
+
+// Activation at rate 0 gives an empty sample: a held note renders silence.
+TEST(RealEngine, RateZeroRendersSilence) {
+  RealProcessor plugin;
+  plugin.bringUp(0.0);
+  HostBlock b(64);
+  b.events.events = {kvhost::noteOn(0, 69, 1.0f)};
+  b.process(plugin);
+  for (float s : b.samples) EXPECT_EQ(bitsOf(s), 0u);
+}
+
+}  // namespace
