@@ -1,0 +1,96 @@
+#include "tools/kvhost/module.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+
+#include "tools/kvhost/host_error.h"
+
+namespace kvhost {
+
+namespace {
+
+bool isDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The platform folder inside Contents: the machine name, as uname -m gives it,
+// followed by "-linux".
+std::string platformFolder() {
+  struct utsname u;
+  if (uname(&u) != 0) return "x86_64-linux";
+  return std::string(u.machine) + "-linux";
+}
+
+// Asks the factory for one of its interfaces; the reference the answer adds
+// is given back at once (the factory pointer itself is kept).
+bool answers(Steinberg_IPluginFactory3* f, const Steinberg_TUID iid) {
+  void* obj = nullptr;
+  if (f->lpVtbl->queryInterface(f, iid, &obj) != Steinberg_kResultOk || obj == nullptr) return false;
+  static_cast<Steinberg_FUnknown*>(obj)->lpVtbl->release(obj);
+  return true;
+}
+
+}  // namespace
+
+Module::Module(const std::string& bundlePath) : bundle_(bundlePath) {
+  while (bundle_.size() > 1 && bundle_.back() == '/') bundle_.pop_back();
+  if (!isDirectory(bundle_)) throw HostError("bundle not found: " + bundle_ + " is not a folder");
+
+  const size_t slash = bundle_.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? bundle_ : bundle_.substr(slash + 1);
+  const std::string suffix = ".vst3";
+  if (folder.size() <= suffix.size() || folder.compare(folder.size() - suffix.size(), suffix.size(), suffix) != 0)
+    throw HostError("not a VST 3 bundle: " + bundle_ + " (the folder name must end in .vst3)");
+  name_ = folder.substr(0, folder.size() - suffix.size());
+
+  binary_ = bundle_ + "/Contents/" + platformFolder() + "/" + name_ + ".so";
+  if (!isFile(binary_)) throw HostError("the bundle has no module for this platform: " + binary_ + " is missing");
+
+  handle_ = dlopen(binary_.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  if (handle_ == nullptr) {
+    const char* why = dlerror();
+    throw HostError("the module failed to load: dlopen: " + std::string(why ? why : "unknown error"));
+  }
+
+  try {
+    auto entry = reinterpret_cast<bool (*)(void*)>(dlsym(handle_, "ModuleEntry"));
+    exit_ = reinterpret_cast<bool (*)()>(dlsym(handle_, "ModuleExit"));
+    auto getFactory = reinterpret_cast<Steinberg_FUnknown* (*)()>(dlsym(handle_, "GetPluginFactory"));
+    if (entry == nullptr) throw HostError("the module does not export ModuleEntry: " + binary_);
+    if (exit_ == nullptr) throw HostError("the module does not export ModuleExit: " + binary_);
+    if (getFactory == nullptr) throw HostError("the module does not export GetPluginFactory: " + binary_);
+
+    if (!entry(handle_)) throw HostError("ModuleEntry returned false: " + binary_);
+    entered_ = true;
+
+    factory_ = reinterpret_cast<Steinberg_IPluginFactory3*>(getFactory());
+    if (factory_ == nullptr) throw HostError("GetPluginFactory returned null: " + binary_);
+    factory2_ = answers(factory_, Steinberg_IPluginFactory2_iid);
+    factory3_ = factory2_ && answers(factory_, Steinberg_IPluginFactory3_iid);
+  } catch (...) {
+    unload();
+    throw;
+  }
+}
+
+Module::~Module() { unload(); }
+
+void Module::unload() {
+  if (factory_ != nullptr) factory_->lpVtbl->release(factory_);
+  factory_ = nullptr;
+  // The last exit reports false by this module's convention; nothing to do
+  // about it either way.
+  if (entered_ && exit_ != nullptr) exit_();
+  entered_ = false;
+  if (handle_ != nullptr) dlclose(handle_);
+  handle_ = nullptr;
+}
+
+}  // namespace kvhost

@@ -1,0 +1,51 @@
+// The command line of kvhost, parsed into plain records. Values are checked
+// here as far as they can be without the plug-in (numbers, ranges, syntax);
+// parameter names and values are resolved against the controller later.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kvhost {
+
+struct NoteOption {
+  int pitch;           // MIDI note 0 … 127
+  double start, end;   // seconds, 0 ≤ start < end
+};
+
+struct ParamOption {
+  std::string name;    // title, short title or ID as typed
+  std::string value;   // plain value in the parameter's units, as typed
+  double time;         // seconds, ≥ 0
+  std::string text;    // the whole option, for messages
+};
+
+struct InfoOptions {
+  std::string bundle;
+  bool json = false;
+};
+
+struct RenderOptions {
+  std::string bundle;
+  std::string output;          // -o: the WAV file to write
+  long long rate = 48000;      // Hz
+  long long block = 64;        // samples per process call
+  std::vector<NoteOption> notes;
+  std::vector<ParamOption> params;
+  double length = -1;          // seconds; negative: one second after the last event
+  std::string stateFile;       // empty: no state file
+};
+
+struct Command {
+  enum Kind { showHelp, showInfo, doRender } kind = showHelp;
+  InfoOptions info;
+  RenderOptions render;
+};
+
+// Parses argv[1 …]; throws UsageError with a message naming the bad option.
+Command parseCommandLine(int argc, char** argv);
+
+// The text of kvhost --help.
+const char* usageText();
+
+}  // namespace kvhost
