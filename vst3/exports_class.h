@@ -1,12 +1,14 @@
 // The class flavour makes the process functions of the three multichannel
-// templates visible in its Linux module; the module's export list keeps only
-// those members of the instantiations below.
+// templates visible in its Linux module (the export list names them).
 #pragma once
+
+#include <stddef.h>
 
 #include "dsp/korvane.h"
 
 #if !defined(_WIN32)
-template class __attribute__((visibility("default"))) Korvane::Gain<1>;
-template class __attribute__((visibility("default"))) Korvane::PPM<1>;
-template class __attribute__((visibility("default"))) Korvane::Sampler<1>;
+template __attribute__((visibility("default"))) void Korvane::Gain<1>::process(const float* const*, float* const*, size_t);
+template __attribute__((visibility("default"))) void Korvane::PPM<1>::process(const float* const*, float* const*, size_t);
+template __attribute__((visibility("default"))) void Korvane::Sampler<1>::process(const float* const*, const size_t*, float* const*,
+                                                                                  size_t);
 #endif

@@ -1,0 +1,90 @@
+# Checks one built Linux module:
+#   - it lies in its bundle as <name>.vst3/Contents/x86_64-linux/<name>.so,
+#     with Contents/Resources beside it;
+#   - its dynamic symbol table defines exactly EXPORTS ("|"-separated,
+#     demangled);
+#   - it needs no library but libc.so.6 and libm.so.6, and nothing from the
+#     C++ runtime or libgcc_s.
+# Usage: cmake -DMODULE=<file> -DEXPORTS=<a|b|…> -DNM=<nm> -DREADELF=<readelf> -P check_module.cmake
+
+cmake_minimum_required(VERSION 3.25)
+
+set(failures "")
+
+# ---- Bundle layout ----
+get_filename_component(module_name ${MODULE} NAME_WE)
+get_filename_component(platform_dir ${MODULE} DIRECTORY)
+get_filename_component(contents_dir ${platform_dir} DIRECTORY)
+get_filename_component(bundle_dir ${contents_dir} DIRECTORY)
+get_filename_component(platform_name ${platform_dir} NAME)
+get_filename_component(contents_name ${contents_dir} NAME)
+get_filename_component(bundle_name ${bundle_dir} NAME)
+if(NOT EXISTS ${MODULE})
+  list(APPEND failures "module file missing: ${MODULE}")
+endif()
+if(NOT platform_name STREQUAL "x86_64-linux" OR NOT contents_name STREQUAL "Contents"
+   OR NOT bundle_name STREQUAL "${module_name}.vst3")
+  list(APPEND failures "module not at <name>.vst3/Contents/x86_64-linux/<name>.so: ${MODULE}")
+endif()
+if(NOT IS_DIRECTORY ${contents_dir}/Resources)
+  list(APPEND failures "no Contents/Resources directory in ${bundle_dir}")
+endif()
+
+# ---- Exported symbols ----
+execute_process(COMMAND ${NM} -D --defined-only -C ${MODULE}
+  OUTPUT_VARIABLE nm_out RESULT_VARIABLE nm_rc)
+if(NOT nm_rc EQUAL 0)
+  list(APPEND failures "nm failed on ${MODULE}")
+endif()
+string(REPLACE "\n" ";" nm_lines "${nm_out}")
+set(defined "")
+foreach(line IN LISTS nm_lines)
+  if(line MATCHES "^[0-9a-fA-F]+ [A-Za-z] (.+)$")
+    list(APPEND defined "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+string(REPLACE "|" ";" expected "${EXPORTS}")
+list(SORT defined)
+list(SORT expected)
+if(NOT defined STREQUAL expected)
+  string(REPLACE ";" "\n    " got_text "${defined}")
+  string(REPLACE ";" "\n    " want_text "${expected}")
+  list(APPEND failures "exported symbols differ\n  got:\n    ${got_text}\n  expected:\n    ${want_text}")
+endif()
+
+# ---- Nothing from the C++ runtime ----
+execute_process(COMMAND ${NM} -D --undefined-only ${MODULE} OUTPUT_VARIABLE undefined_out)
+string(REPLACE "\n" ";" undefined_lines "${undefined_out}")
+foreach(line IN LISTS undefined_lines)
+  if(line MATCHES "U (_Z[^ ]*|__cxa_[^ ]*|__gxx_[^ ]*|_Unwind_[^ ]*|[^ ]*@GLIBCXX[^ ]*|[^ ]*@CXXABI[^ ]*|[^ ]*@GCC_[^ ]*)")
+    list(APPEND failures "needs a C++ runtime or libgcc_s symbol: ${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+
+# ---- Needed libraries ----
+execute_process(COMMAND ${READELF} -d ${MODULE} OUTPUT_VARIABLE readelf_out RESULT_VARIABLE readelf_rc)
+if(NOT readelf_rc EQUAL 0)
+  list(APPEND failures "readelf failed on ${MODULE}")
+endif()
+string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[[^]\n]+\\]" needed_lines "${readelf_out}")
+set(needed "")
+foreach(line IN LISTS needed_lines)
+  if(line MATCHES "\\[([^]]+)\\]")
+    list(APPEND needed "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+if(NOT "libc.so.6" IN_LIST needed)
+  list(APPEND failures "libc.so.6 not among the needed libraries: ${needed}")
+endif()
+foreach(library IN LISTS needed)
+  if(NOT library STREQUAL "libc.so.6" AND NOT library STREQUAL "libm.so.6")
+    list(APPEND failures "needs ${library}")
+  endif()
+endforeach()
+
+if(failures)
+  string(REPLACE ";" "\n" failure_text "${failures}")
+  message(FATAL_ERROR "${MODULE}:\n${failure_text}")
+endif()
+list(LENGTH defined export_count)
+message(STATUS "${MODULE}: layout, ${export_count} exports and needed libraries (${needed}) as expected")
