@@ -124,4 +124,20 @@ TEST_F(ControllerTest, ComponentHandlerHoldsOneReference) {
   EXPECT_EQ(first.refs.queryInterfaceCalls + second.refs.queryInterfaceCalls, 0u);
 }
 
+// Null pointers where the controller would write or read are refused
+// instead of followed.
+TEST_F(ControllerTest, NullArgumentsAreRefused) {
+  Steinberg_Vst_TChar text[] = u"50";
+  double value = 42.0;
+  EXPECT_EQ(ec()->getParameterInfo(self(), 0, nullptr), Steinberg_kInvalidArgument);
+  EXPECT_EQ(ec()->getParamStringByValue(self(), paramIdVolume, 0.5, nullptr), Steinberg_kInvalidArgument);
+  EXPECT_EQ(ec()->getParamValueByString(self(), paramIdVolume, nullptr, &value), Steinberg_kInvalidArgument);
+  EXPECT_EQ(ec()->getParamValueByString(self(), paramIdVolume, text, nullptr), Steinberg_kInvalidArgument);
+  EXPECT_SAME_BITS(value, 42.0);
+  EXPECT_EQ(ec()->queryInterface(self(), Steinberg_FUnknown_iid, nullptr), Steinberg_kInvalidArgument);
+  EXPECT_EQ(mm()->queryInterface(midiSelf(), Steinberg_Vst_IMidiMapping_iid, nullptr), Steinberg_kInvalidArgument);
+  EXPECT_EQ(mm()->getMidiControllerAssignment(midiSelf(), 0, 0, 1, nullptr), Steinberg_kInvalidArgument);
+  EXPECT_EQ(record->refCount, 1u);
+}
+
 }  // namespace
