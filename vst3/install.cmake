@@ -1,0 +1,30 @@
+# Installation: `cmake --install <build dir>` puts both bundles into the
+# per-user VST 3 folder (Linux ~/.vst3, macOS ~/Library/Audio/Plug-Ins/VST3,
+# Windows the common VST3 folder), or into the folder --prefix names
+# (e.g. /usr/lib/vst3): the prefix is the VST 3 folder itself. Included by
+# vst3/CMakeLists.txt after the module targets.
+
+if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
+  if(WIN32)
+    if(DEFINED ENV{CommonProgramFiles})
+      file(TO_CMAKE_PATH "$ENV{CommonProgramFiles}/VST3" kv_vst3_dir)
+    else()
+      set(kv_vst3_dir "C:/Program Files/Common Files/VST3")
+    endif()
+  elseif(DEFINED ENV{HOME} AND NOT "$ENV{HOME}" STREQUAL "")
+    if(APPLE)
+      set(kv_vst3_dir "$ENV{HOME}/Library/Audio/Plug-Ins/VST3")
+    else()
+      set(kv_vst3_dir "$ENV{HOME}/.vst3")
+    endif()
+  endif()
+  if(kv_vst3_dir)
+    set(CMAKE_INSTALL_PREFIX "${kv_vst3_dir}" CACHE PATH "VST 3 folder the bundles are installed into" FORCE)
+  endif()
+endif()
+
+foreach(flavour IN ITEMS function class)
+  get_target_property(module kv_module_${flavour} OUTPUT_NAME)
+  install(TARGETS kv_module_${flavour} LIBRARY DESTINATION ${module}.vst3/Contents/${kv_platform_dir})
+  install(DIRECTORY ${CMAKE_BINARY_DIR}/VST3/${module}.vst3/Contents/Resources DESTINATION ${module}.vst3/Contents)
+endforeach()
