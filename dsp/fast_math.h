@@ -83,13 +83,16 @@ inline float fastRcp(float x) {
 inline float fastPow2(float x) {
   if (x < -126.0f) return 0.0f;
 #if KV_FAST_MATH_HAVE_SSE
-  // Truncating conversion with the processor's defined out-of-range result.
-  int32_t i = (int32_t)_mm_cvttss_si32(_mm_set_ss(x));
+  // Truncating conversion with the processor's defined out-of-range result
+  // (0x80000000 for NaN and |x| >= 2^31), so no input is undefined behaviour.
+  const uint32_t t = (uint32_t)_mm_cvttss_si32(_mm_set_ss(x));
 #else
-  int32_t i = (int32_t)x;
+  const uint32_t t = (uint32_t)(int32_t)x;
 #endif
-  i -= (int32_t)(fastBitsOf(x) >> 31);  // negative integers and -0.0 included
-  const float f = x - (float)i;        // in [0, 1]
+  // Minus 1 when the sign bit is set (negative integers and -0.0 included),
+  // wrapping like the rest of the integer steps.
+  const int32_t i = (int32_t)(t - (fastBitsOf(x) >> 31));
+  const float f = x - (float)i;  // in [0, 1]
   const float m = fastFloatOf((uint32_t)i * 0x800000u + 0x3F800000u);  // 2^i
   const float p = (0.07944154f * f + 0.22741129f) * f + 0.6931472f;
   return p * (f * m) + m;

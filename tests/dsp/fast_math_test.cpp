@@ -105,6 +105,11 @@ TEST(FastMath, Pow2Table) {
                        {-1000.0f, 0.0f},
                        {-inf, 0.0f}};
   EXPECT_TABLE(fastPow2, pow2);
+  // Outside the domain the result is meaningless but the call is defined
+  // (the integer steps wrap), which the sanitizer builds check.
+  for (uint32_t nan : {0x7fc00000u, 0xffc00000u, 0xff800001u})
+    EXPECT_TRUE(isnan(fastPow2(fromBits(nan)))) << std::hex << nan;
+  (void)fastPow2(3e9f);
 }
 
 TEST(FastMath, Pow2ErrorBound) {
