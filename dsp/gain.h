@@ -54,13 +54,24 @@ inline float gainProcessSample(const GainCoeffs* coeffs, float x) { return x * c
 
 namespace gain_detail {
 
+// Within a block a step depends on the smoothed gain alone (target and
+// coefficients hold still), so once a step returns its input bit for bit
+// the gain stays there for the rest of the block, and the remaining samples
+// are a multiplication by that constant: the same bits without the serial
+// recursion. The smoother settles so within about a second of a change.
 template <OnePoleStepFn Step>
 inline void run(GainCoeffs* coeffs, const float* x, float* y, size_t n) {
   OnePoleState state = coeffs->smootherState;
   const float target = coeffs->target;
-  for (size_t i = 0; i < n; ++i) {
+  size_t i = 0;
+  while (i < n) {
+    const uint32_t before = fastBitsOf(state.prevOut);
     const float g = Step(&coeffs->smootherCoeffs, &state, target);
     y[i] = g * x[i];
+    ++i;
+    if (fastBitsOf(g) == before) {
+      for (; i < n; ++i) y[i] = g * x[i];
+    }
   }
   coeffs->smootherState = state;
 }
@@ -69,9 +80,20 @@ template <OnePoleStepFn Step>
 inline void runChannels(GainCoeffs* coeffs, const float* const* x, float* const* y, size_t nChannels, size_t n) {
   OnePoleState state = coeffs->smootherState;
   const float target = coeffs->target;
-  for (size_t i = 0; i < n; ++i) {
+  size_t i = 0;
+  while (i < n) {
+    const uint32_t before = fastBitsOf(state.prevOut);
     const float g = Step(&coeffs->smootherCoeffs, &state, target);
     for (size_t c = 0; c < nChannels; ++c) y[c][i] = g * x[c][i];
+    ++i;
+    if (fastBitsOf(g) == before) {
+      for (size_t c = 0; c < nChannels; ++c) {
+        const float* xc = x[c];
+        float* yc = y[c];
+        for (size_t j = i; j < n; ++j) yc[j] = g * xc[j];
+      }
+      i = n;
+    }
   }
   coeffs->smootherState = state;
 }

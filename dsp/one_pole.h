@@ -134,11 +134,12 @@ inline float onePoleStepSnapRel(const OnePoleCoeffs* coeffs, OnePoleState* state
 // snapping form. [audio thread, active]
 inline float onePoleStepAsym(const OnePoleCoeffs* coeffs, OnePoleState* state, float x) {
   const float p = state->prevOut;
-  // Pick from the (a1Up, a1Down) pair by the comparison without a branch; a
-  // bit mask keeps the selection off memory, which an indexed load would
-  // put on the recursion's critical path.
-  const uint32_t down = 0u - (uint32_t)!(p <= x);
-  const float a = fastFloatOf((fastBitsOf(coeffs->a1Up) & ~down) | (fastBitsOf(coeffs->a1Down) & down));
+  // Pick from the (a1Up, a1Down) pair by the comparison without a branch: a
+  // select on the comparison compiles to a compare-and-mask in the vector
+  // registers, keeping the pick off memory (an indexed load) and off the
+  // integer registers (a bit mask), both of which lengthen the recursion's
+  // critical path.
+  const float a = p <= x ? coeffs->a1Up : coeffs->a1Down;
   const float y = (p - x) * a + x;
   state->prevOut = y;
   return y;

@@ -62,12 +62,17 @@ inline float ppmProcessSample(const PpmCoeffs* coeffs, PpmState* state, float x)
 namespace ppm_detail {
 
 // One channel's samples with already refreshed coefficients.
+// Without a level output only the last sample's level survives the block,
+// so the envelope runs alone and the level is converted once, from the
+// final envelope: the same bits, without a logarithm per sample.
 inline void run(const PpmCoeffs* coeffs, PpmState* state, const float* x, float* y, size_t n) {
   PpmState s = *state;
   if (y) {
     for (size_t i = 0; i < n; ++i) y[i] = ppmProcessSample(coeffs, &s, x[i]);
-  } else {
-    for (size_t i = 0; i < n; ++i) ppmProcessSample(coeffs, &s, x[i]);
+  } else if (n != 0) {
+    float e = 0.0f;
+    for (size_t i = 0; i < n; ++i) e = envFollowerStep(&coeffs->envFollowerCoeffs, &s.envFollowerState, x[i]);
+    s.level = fastLinToDb(e);
   }
   *state = s;
 }
