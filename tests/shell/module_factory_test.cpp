@@ -5,11 +5,15 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <ostream>
 #include <string>
 
 #include "flavour_cases.h"
 #include "loaded_module.h"
 #include "vst3/abi/vst3.h"
+
+// Test names and messages show a flavour by its label.
+void PrintTo(const FlavourCase& f, std::ostream* os) { *os << f.label; }
 
 namespace {
 
