@@ -1,0 +1,151 @@
+// Cost of the processor around the engine: pluginProcess at 48 kHz with a
+// note held, against engineProcess alone on the same blocks. Figures are
+// nanoseconds per sample (the "ns/sample" counter).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <vector>
+
+#include "descriptor/descriptor.h"
+#include "engine/synth_engine.h"
+#include "host/event_list.h"
+#include "host/parameter_changes.h"
+#include "vst3/abi/vst3.h"
+#include "vst3/denormals.h"
+
+extern "C" Steinberg_IPluginFactory3* KV_VST3_API GetPluginFactory(void);
+
+namespace {
+
+void perSample(benchmark::State& state, int64_t n) {
+  // time / (samples × 1e-9): nanoseconds per sample.
+  state.counters["ns/sample"] = benchmark::Counter(1e-9 * static_cast<double>(state.iterations() * n),
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Renders through a call the compiler cannot see into, as the processor's
+// own call is: the engine's state must then live in memory, not registers.
+__attribute__((noinline)) void renderOpaque(synthEngine* e, float* const* outputs, uint64_t n) {
+  engineProcess(e, outputs, n);
+}
+
+// The engine alone, as the processor drives it: in heap memory behind an
+// opaque call, note 69 held, flush-to-zero and denormals-are-zero on;
+// range(1) = 1 sets a new volume before each block, as the processor's
+// change-per-block case does (the gain then glides, which costs the engine).
+void BM_engineProcess(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  const bool withChange = state.range(1) != 0;
+  synthEngine* e = static_cast<synthEngine*>(malloc(sizeof(synthEngine)));
+  engineInit(e);
+  engineSetSampleRate(e, 48000.0f);
+  void* mem = malloc(static_cast<size_t>(engineMemReq(e)));
+  engineMemSet(e, mem);
+  engineReset(e);
+  const uint8_t on[3] = {0x90, 69, 100};
+  engineMidiMessage(e, on);
+  std::vector<float> out(static_cast<size_t>(n));
+  float* outputs[1] = {out.data()};
+  const uint32_t saved = denormalsOn();
+  int64_t done = 0;
+  int which = 0;
+  for (auto _ : state) {
+    if (withChange) {
+      engineSetParameter(e, 0, which ? 70.0f : 60.0f);
+      which ^= 1;
+    }
+    renderOpaque(e, outputs, static_cast<uint64_t>(n));
+    benchmark::DoNotOptimize(out.data());
+    benchmark::DoNotOptimize(engineGetParameter(e, 2));
+    // Stay inside the ten-second sample so that it keeps sounding.
+    done += n;
+    if (done > 400000) {
+      state.PauseTiming();
+      engineReset(e);
+      engineMidiMessage(e, on);
+      done = 0;
+      state.ResumeTiming();
+    }
+  }
+  denormalsRestore(saved);
+  engineFini(e);
+  free(mem);
+  free(e);
+  perSample(state, n);
+}
+
+// The whole process call; range(1) = 1 brings one Volume change per block
+// (alternating values, so every one reaches the engine).
+void BM_pluginProcess(benchmark::State& state) {
+  const Steinberg_int32 n = static_cast<Steinberg_int32>(state.range(0));
+  const bool withChange = state.range(1) != 0;
+  Steinberg_IPluginFactory3* f = GetPluginFactory();
+  void* obj = nullptr;
+  f->lpVtbl->createInstance(f, dataPluginCID, Steinberg_Vst_IComponent_iid, &obj);
+  auto* component = static_cast<Steinberg_Vst_IComponent*>(obj);
+  component->lpVtbl->queryInterface(component, Steinberg_Vst_IAudioProcessor_iid, &obj);
+  auto* processor = static_cast<Steinberg_Vst_IAudioProcessor*>(obj);
+  Steinberg_FUnknown context = {nullptr};
+  component->lpVtbl->initialize(component, &context);
+  Steinberg_Vst_ProcessSetup setup = {Steinberg_Vst_ProcessModes_kRealtime, Steinberg_Vst_SymbolicSampleSizes_kSample32, n, 48000.0};
+  processor->lpVtbl->setupProcessing(processor, &setup);
+  component->lpVtbl->activateBus(component, Steinberg_Vst_MediaTypes_kAudio, Steinberg_Vst_BusDirections_kOutput, 0, 1);
+  component->lpVtbl->activateBus(component, Steinberg_Vst_MediaTypes_kEvent, Steinberg_Vst_BusDirections_kInput, 0, 1);
+  component->lpVtbl->setActive(component, 1);
+
+  std::vector<float> out(static_cast<size_t>(n));
+  float* channel = out.data();
+  Steinberg_Vst_AudioBusBuffers bus;
+  memset(&bus, 0, sizeof bus);
+  bus.numChannels = 1;
+  bus.channelBuffers32 = &channel;
+  kvhost::ParameterChanges changes[2], output;
+  changes[0].add(paramIdVolume, {{0, 0.6}});
+  changes[1].add(paramIdVolume, {{0, 0.7}});
+  kvhost::ParamValueQueue& level = output.add(paramIdLevel, {});
+  level.points.reserve(4);
+  kvhost::EventList noteOn, none;
+  noteOn.events = {kvhost::noteOn(0, 69, 0.8f)};
+  Steinberg_Vst_ProcessData data;
+  memset(&data, 0, sizeof data);
+  data.numSamples = n;
+  data.numOutputs = 1;
+  data.outputs = &bus;
+  data.outputParameterChanges = output.changes();
+  data.inputEvents = noteOn.list();
+  processor->lpVtbl->process(processor, &data);  // the note goes in here and stays held
+  data.inputEvents = none.list();
+
+  int64_t done = 0;
+  int which = 0;
+  for (auto _ : state) {
+    data.inputParameterChanges = withChange ? changes[which].changes() : nullptr;
+    which ^= 1;
+    level.points.clear();  // the host's side: taking the reported point
+    processor->lpVtbl->process(processor, &data);
+    benchmark::DoNotOptimize(out.data());
+    done += n;
+    if (done > 400000) {
+      state.PauseTiming();
+      component->lpVtbl->setActive(component, 1);
+      data.inputEvents = noteOn.list();
+      processor->lpVtbl->process(processor, &data);
+      data.inputEvents = none.list();
+      done = 0;
+      state.ResumeTiming();
+    }
+  }
+  component->lpVtbl->setActive(component, 0);
+  component->lpVtbl->terminate(component);
+  processor->lpVtbl->release(processor);
+  component->lpVtbl->release(component);
+  perSample(state, n);
+}
+
+BENCHMARK(BM_engineProcess)->ArgsProduct({{32, 64, 512}, {0, 1}})->ArgNames({"block", "change"});
+BENCHMARK(BM_pluginProcess)->ArgsProduct({{32, 64, 512}, {0, 1}})->ArgNames({"block", "change"});
+
+}  // namespace
+
+BENCHMARK_MAIN();
