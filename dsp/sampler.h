@@ -10,6 +10,13 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define KV_SAMPLER_SSE2 1
+#else
+#define KV_SAMPLER_SSE2 0
+#endif
+
 struct SamplerCoeffs {
   float rate;  // buffer samples per output sample (1 = as recorded, 2 = an octave up)
 };
@@ -84,6 +91,52 @@ inline float sampleAt(const float* x, size_t length, float p) {
   return spline(d, tap(x, length, k - 1), tap(x, length, k), tap(x, length, k + 1), tap(x, length, k + 2));
 }
 
+// Positions 1 <= p < interiorEnd(length) have all four taps inside the
+// buffer and an index below 2^24, where 32-bit conversions give exactly the
+// k and d of the general path. 0 when the buffer has no interior.
+inline float interiorEnd(size_t length) {
+  if (length <= 3u) return 0.0f;
+  return (float)(length - 2u < 16777216u ? length - 2u : 16777216u);
+}
+
+#if KV_SAMPLER_SSE2
+// Four consecutive output samples from position p when all four positions
+// (p, p + rate, ... each addition rounded as in the sample loop) are
+// interior: the spline evaluated lane-wise with the same operations in the
+// same order as spline(). Returns false, writing nothing, otherwise.
+inline bool fourInterior(const float* x, float interiorLimit, float rate, float* p, float* y) {
+  const float p0 = *p, p1 = p0 + rate, p2 = p1 + rate, p3 = p2 + rate;
+  const __m128 pos = _mm_setr_ps(p0, p1, p2, p3);
+  const __m128 inside = _mm_and_ps(_mm_cmpge_ps(pos, _mm_set1_ps(1.0f)), _mm_cmplt_ps(pos, _mm_set1_ps(interiorLimit)));
+  if (_mm_movemask_ps(inside) != 0xF) return false;
+  const __m128i k = _mm_cvttps_epi32(pos);
+  const __m128 d = _mm_sub_ps(pos, _mm_cvtepi32_ps(k));
+  alignas(16) int32_t ki[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(ki), k);
+  __m128 xm1 = _mm_loadu_ps(x + ki[0] - 1);  // X(k-1) ... X(k+2) of lane 0
+  __m128 x0 = _mm_loadu_ps(x + ki[1] - 1);
+  __m128 x1 = _mm_loadu_ps(x + ki[2] - 1);
+  __m128 x2 = _mm_loadu_ps(x + ki[3] - 1);
+  _MM_TRANSPOSE4_PS(xm1, x0, x1, x2);  // now one tap per register, one lane per sample
+  const __m128 sixth = _mm_set1_ps(oneSixth), half = _mm_set1_ps(0.5f);
+  const __m128 w0 = _mm_add_ps(
+      _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(d, _mm_set1_ps(-oneSixth)), half), d),
+                            _mm_set1_ps(-0.5f)),
+                 d),
+      sixth);
+  const __m128 w1 = _mm_add_ps(
+      _mm_mul_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(d, half), _mm_set1_ps(-1.0f)), d), d), _mm_set1_ps(twoThirds));
+  const __m128 w2 = _mm_add_ps(
+      _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(d, _mm_set1_ps(-0.5f)), half), d), half), d), sixth);
+  const __m128 w3 = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(d, sixth), d), d);
+  const __m128 out = _mm_add_ps(
+      _mm_mul_ps(w3, x2), _mm_add_ps(_mm_mul_ps(w2, x1), _mm_add_ps(_mm_mul_ps(w1, x0), _mm_mul_ps(w0, xm1))));
+  _mm_storeu_ps(y, out);
+  *p = p3 + rate;
+  return true;
+}
+#endif
+
 }  // namespace sampler_detail
 
 // Writes y[0 .. n-1] from buffer x of `length` samples (read only, never
@@ -95,9 +148,18 @@ inline void samplerProcess(const SamplerCoeffs* coeffs, SamplerState* state, con
   if (n == 0) return;
   const float rate = coeffs->rate;
   const float end = (float)(length + 2u);
+  const float interiorLimit = sampler_detail::interiorEnd(length);
   float p = state->position;
   SamplerPhase phase = state->phase;
   for (size_t i = 0; i < n; ++i) {
+#if KV_SAMPLER_SSE2
+    // Most of a note is interior: four samples at a time there.
+    if (i + 4 <= n && sampler_detail::fourInterior(x, interiorLimit, rate, &p, y + i)) {
+      phase = samplerPhasePlaying;
+      i += 3;
+      continue;
+    }
+#endif
     if (!(p <= end)) {
       y[i] = 0.0f;
       phase = samplerPhaseDone;
