@@ -134,12 +134,18 @@ inline float onePoleStepSnapRel(const OnePoleCoeffs* coeffs, OnePoleState* state
 // snapping form. [audio thread, active]
 inline float onePoleStepAsym(const OnePoleCoeffs* coeffs, OnePoleState* state, float x) {
   const float p = state->prevOut;
-  // Pick from the (a1Up, a1Down) pair by the comparison without a branch: a
-  // select on the comparison compiles to a compare-and-mask in the vector
-  // registers, keeping the pick off memory (an indexed load) and off the
-  // integer registers (a bit mask), both of which lengthen the recursion's
-  // critical path.
-  const float a = p <= x ? coeffs->a1Up : coeffs->a1Down;
+  // Pick from the (a1Up, a1Down) pair by the comparison without a branch, as
+  // a compare-and-mask in the vector registers: an indexed load or an integer
+  // bit mask lengthens the recursion's critical path, and a plain ?: compiles
+  // to a branch that mispredicts on every attack.
+#if KV_FAST_MATH_HAVE_SSE
+  const __m128 up = _mm_cmple_ss(_mm_set_ss(p), _mm_set_ss(x));  // ordered: NaN picks a1Down
+  const float a = _mm_cvtss_f32(
+      _mm_or_ps(_mm_and_ps(up, _mm_set_ss(coeffs->a1Up)), _mm_andnot_ps(up, _mm_set_ss(coeffs->a1Down))));
+#else
+  const uint32_t down = 0u - (uint32_t)!(p <= x);
+  const float a = fastFloatOf((fastBitsOf(coeffs->a1Up) & ~down) | (fastBitsOf(coeffs->a1Down) & down));
+#endif
   const float y = (p - x) * a + x;
   state->prevOut = y;
   return y;

@@ -129,10 +129,11 @@ TEST_F(Gain48k, ChannelsShareTheSmoother) {
 }
 
 // Block-wise processing equals the per-sample law for every block size from
-// 1 to 100, with the target changing between blocks; for each snap mode.
+// 1 to 100, with the target changing between blocks; for each snap mode
+// (snapping settles the gain inside blocks), and for one channel and two.
 TEST_F(Gain48k, BlockwiseEqualsSampleBySampleReference) {
   const size_t total = 1000;
-  const auto x = dsptest::noise(5, total);
+  const auto x = dsptest::noise(5, total), xb = dsptest::noise(6, total);
   const struct {
     float thresh;
     OnePoleSnapMode mode;
@@ -149,18 +150,30 @@ TEST_F(Gain48k, BlockwiseEqualsSampleBySampleReference) {
       gainSetTarget(&gc, 0.5f);
       gainSetSampleRate(&gc, 48000.0f);
       gainResetCoeffs(&gc);
+      GainCoeffs gc2 = gc;
       ReferenceGain ref{0.5f, gc.smootherCoeffs.a1Up, m.thresh * m.thresh, m.refMode};
       dsptest::Rng targets(77);
-      std::vector<float> y(total), yRef(total);
+      std::vector<float> y(total), yRef(total), y2a(total), y2b(total), yRefB(total);
       for (size_t start = 0; start < total; start += block) {
         const size_t n = start + block <= total ? block : total - start;
         const float t = targets.uniform(0.0f, 2.0f);
         gainSetTarget(&gc, t);
+        gainSetTarget(&gc2, t);
         gainProcess(&gc, x.data() + start, y.data() + start, n);
-        for (size_t i = start; i < start + n; ++i) yRef[i] = ref.step(t) * x[i];
+        const float* x2[] = {x.data() + start, xb.data() + start};
+        float* y2[] = {y2a.data() + start, y2b.data() + start};
+        gainProcessChannels(&gc2, x2, y2, 2, n);
+        for (size_t i = start; i < start + n; ++i) {
+          const float gi = ref.step(t);
+          yRef[i] = gi * x[i];
+          yRefB[i] = gi * xb[i];
+        }
       }
       ASSERT_EQ(-1, dsptest::firstBitDifference(yRef.data(), y.data(), total));
+      ASSERT_EQ(-1, dsptest::firstBitDifference(yRef.data(), y2a.data(), total));
+      ASSERT_EQ(-1, dsptest::firstBitDifference(yRefB.data(), y2b.data(), total));
       ASSERT_EQ(bits(ref.gain), bits(gc.smootherState.prevOut));
+      ASSERT_EQ(bits(ref.gain), bits(gc2.smootherState.prevOut));
     }
   }
 }
