@@ -1,0 +1,265 @@
+// kvhost render end to end, through both built bundles: the two flavours give
+// the same bits, block sizes give the same bits where the plug-in's hand-off
+// rules make them equal, the held note is the 440 Hz test tone at the level
+// the Volume law gives, and the WAV file is what was asked for.
+#include <gtest/gtest.h>
+#include <math.h>
+#include <sndfile.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "kvhost/host_run.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+struct Render {
+  kvtest::HostRun run;
+  kvtest::WavData wav;
+  // From the summary line.
+  std::string lastLevel() const { return field("last Level ", ","); }
+  long reports() const { return atol(field(", ", " Level reports").c_str()); }
+
+ private:
+  std::string field(const std::string& before, const std::string& after) const {
+    const size_t end = run.out.find(after, run.out.find("last Level "));
+    const size_t start = run.out.rfind(before, end);
+    if (start == std::string::npos || end == std::string::npos) return "?";
+    return run.out.substr(start + before.size(), end - start - before.size());
+  }
+};
+
+Render render(const std::string& bundle, const Args& extra) {
+  const std::string dir = kvtest::makeTempDir();
+  const std::string out = dir + "/out.wav";
+  Args args = {"render", bundle, "-o", out};
+  args.insert(args.end(), extra.begin(), extra.end());
+  Render r;
+  r.run = kvtest::runProgram(KV_TEST_KVHOST, args);
+  r.wav = kvtest::readWav(out);
+  unlink(out.c_str());
+  rmdir(dir.c_str());
+  return r;
+}
+
+Args with(Args a, const Args& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+double peakOf(const std::vector<float>& s, size_t from, size_t to) {
+  double p = 0;
+  for (size_t i = from; i < to && i < s.size(); ++i) p = std::max(p, fabs(static_cast<double>(s[i])));
+  return p;
+}
+
+// A performance at 48 kHz with notes and changes at arbitrary times: a note,
+// a legato change to another while it is held, the first one's release (which
+// does nothing), a gap, two notes back to back, Volume and Master tune
+// changes at block starts and inside blocks.
+const Args kPerformance = {
+    "--rate", "48000", "--length", "2.5",
+    "--note", "60:0.1:0.6", "--note", "64:0.5:1.0", "--note", "67:1.2:1.5", "--note", "69:1.5:2.0",
+    "--param", "Volume=80",            // sample 0: before the first block
+    "--param", "Volume=30@0.8",        // sample 38400: a 64-block start, inside a 4096-block
+    "--param", "Volume=100@0.81",      // sample 38880: inside a 64-block
+    "--param", "master-tune=450@1.3",  // sample 62400: a 64-block start
+    "--param", "Master tune=420.5@1.7003",
+};
+
+TEST(Render, BothFlavoursGiveTheSameBitsAtEveryBlockSize) {
+  for (const char* block : {"1", "64", "4096"}) {
+    SCOPED_TRACE(block);
+    const Args args = with(kPerformance, {"--block", block});
+    const Render f = render(KV_TEST_BUNDLE_FUNCTION, args);
+    const Render c = render(KV_TEST_BUNDLE_CLASS, args);
+    ASSERT_EQ(f.run.status, 0) << f.run.err;
+    ASSERT_EQ(c.run.status, 0) << c.run.err;
+    ASSERT_TRUE(f.wav.ok && c.wav.ok);
+    EXPECT_EQ(f.wav.frames, 120000);
+    EXPECT_GT(peakOf(f.wav.samples, 0, f.wav.samples.size()), 0.5);  // Volume 100 reached: not a silent render
+    EXPECT_TRUE(kvtest::sameBits(f.wav.samples, c.wav.samples));
+    // Peak, RMS, the Level reports and their count.
+    EXPECT_EQ(f.run.out.substr(0, f.run.out.find(';')), c.run.out.substr(0, c.run.out.find(';')));
+  }
+}
+
+// Notes take effect for the whole block they arrive in, and a change at
+// offset 0 before its block, a later one after it; everything else in the
+// plug-in runs sample by sample. So block sizes agree exactly when every note
+// and change falls on a start of a block of every size compared.
+TEST(Render, BlockSizesGiveTheSameBitsWhenEverythingIsOnTheirCommonBlockStarts) {
+  // 32 kHz: 4096 samples are 0.128 s.
+  const Args aligned = {
+      "--rate", "32000", "--length", "1.792",
+      "--note", "60:0.128:0.512", "--note", "64:0.384:0.768", "--note", "67:1.024:1.28", "--note", "69:1.28:1.536",
+      "--param", "Volume=90@0.256", "--param", "Volume=20@0.64", "--param", "master-tune=460@1.152",
+  };
+  for (const char* bundle : {KV_TEST_BUNDLE_FUNCTION, KV_TEST_BUNDLE_CLASS}) {
+    SCOPED_TRACE(bundle);
+    const Render ref = render(bundle, with(aligned, {"--block", "1"}));
+    ASSERT_EQ(ref.run.status, 0) << ref.run.err;
+    EXPECT_GT(peakOf(ref.wav.samples, 0, ref.wav.samples.size()), 0.5);
+    for (const char* block : {"64", "4096"}) {
+      SCOPED_TRACE(block);
+      const Render r = render(bundle, with(aligned, {"--block", block}));
+      ASSERT_EQ(r.run.status, 0) << r.run.err;
+      EXPECT_TRUE(kvtest::sameBits(ref.wav.samples, r.wav.samples));
+      EXPECT_EQ(ref.lastLevel(), r.lastLevel());
+      EXPECT_LT(r.reports(), ref.reports());  // one report at most per block
+    }
+  }
+}
+
+// Inside a block the timing follows the hand-off rules: at 32 kHz with blocks
+// of 64, sample 100 lies inside the block that starts at 64.
+TEST(Render, EventsInsideABlockActAtTheBlockStartOrTheNextOne) {
+  const Args held = {"--rate", "32000", "--length", "0.25"};
+  const struct Case {
+    const char* what;
+    Args block64;  // timing inside a block of 64
+    Args block1;   // the same sound with a block of 1
+  } cases[] = {
+      {"a note at sample 100 sounds from sample 64",
+       {"--note", "69:0.003125:0.2"},
+       {"--note", "69:0.002:0.2"}},
+      {"a change at sample 100 acts from sample 128",
+       {"--note", "69:0:0.2", "--param", "Volume=100@0.003125"},
+       {"--note", "69:0:0.2", "--param", "Volume=100@0.004"}},
+      {"of two changes inside one block only the last acts, from the next block",
+       {"--note", "69:0:0.2", "--param", "Volume=10@0.0023125", "--param", "Volume=90@0.00325"},
+       {"--note", "69:0:0.2", "--param", "Volume=90@0.004"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Render a = render(KV_TEST_BUNDLE_FUNCTION, with(with(held, c.block64), {"--block", "64"}));
+    const Render b = render(KV_TEST_BUNDLE_FUNCTION, with(with(held, c.block1), {"--block", "1"}));
+    const Render exact = render(KV_TEST_BUNDLE_FUNCTION, with(with(held, c.block64), {"--block", "1"}));
+    ASSERT_EQ(a.run.status, 0) << a.run.err;
+    ASSERT_EQ(b.run.status, 0) << b.run.err;
+    EXPECT_TRUE(kvtest::sameBits(a.wav.samples, b.wav.samples));
+    EXPECT_FALSE(kvtest::sameBits(a.wav.samples, exact.wav.samples));  // the timing did matter
+  }
+}
+
+// Frequency of the upward zero crossings between two samples, by linear
+// interpolation of each crossing.
+double zeroCrossingFrequency(const std::vector<float>& s, size_t from, size_t to, double rate) {
+  double first = -1, last = -1;
+  long crossings = 0;
+  for (size_t i = from + 1; i < to; ++i) {
+    if (s[i - 1] < 0 && s[i] >= 0) {
+      const double t = static_cast<double>(i - 1) + s[i - 1] / (static_cast<double>(s[i - 1]) - s[i]);
+      if (first < 0) first = t;
+      last = t;
+      ++crossings;
+    }
+  }
+  return crossings < 2 ? 0 : static_cast<double>(crossings - 1) * rate / (last - first);
+}
+
+TEST(Render, NoteSixtyNineIsA440HzSineAtTheVolumeLawsLevel) {
+  // Volume v% gives the gain (v/100)³; measured well after the 0.05 s glide
+  // from the default volume has settled.
+  const double rate = 48000;
+  const size_t from = 38400, to = 57600;  // 0.8 s to 1.2 s
+  double fullScale = 0;
+  for (const char* volume : {"100", "50", "25", "15"}) {
+    SCOPED_TRACE(volume);
+    for (const char* bundle : {KV_TEST_BUNDLE_FUNCTION, KV_TEST_BUNDLE_CLASS}) {
+      SCOPED_TRACE(bundle);
+      const Render r = render(bundle, {"--note", "69:0:1.3", "--length", "1.3", "--param", std::string("Volume=") + volume});
+      ASSERT_EQ(r.run.status, 0) << r.run.err;
+      ASSERT_TRUE(r.wav.ok);
+      const double f = zeroCrossingFrequency(r.wav.samples, from, to, rate);
+      EXPECT_NEAR(f, 440.0, 0.44);
+      const double peak = peakOf(r.wav.samples, from, to);
+      if (fullScale == 0) fullScale = peak;
+      const double v = atof(volume) / 100.0;
+      // The glide ends where its step (gain − target) × coefficient rounds
+      // away: a few hundred units in the last place short of the target.
+      EXPECT_NEAR(peak / fullScale, v * v * v, 5e-4 * v * v * v);
+      // The meter jumps up to a peak at once, so where the level rose or
+      // stayed its last report is the peak in dB. (It falls only 20 dB in
+      // 1.7 s, so below the default volume it is still on its way down.)
+      if (v >= 0.5) {
+        EXPECT_NEAR(atof(r.lastLevel().c_str()), 20 * log10(peak), 0.05);
+      }
+    }
+  }
+  // The spline smooths the recorded sine a little: 0.06 % at 440 Hz.
+  EXPECT_NEAR(fullScale, 1.0, 2e-3);
+}
+
+TEST(Render, TheWavFileHasTheRateTheFormatAndTheLengthAsked) {
+  const struct Case {
+    Args args;
+    int rate;
+    long long frames;
+  } cases[] = {
+      {{"--rate", "44100", "--length", "0.5", "--block", "4096"}, 44100, 22050},  // last block partial
+      {{"--rate", "96000", "--length", "0.01", "--block", "1"}, 96000, 960},
+      {{"--note", "69:0:0.25"}, 48000, 60000},  // default: one second after the last event
+      {{"--rate", "8000", "--param", "Volume=10@0.5"}, 8000, 12000},
+      {{}, 48000, 48000},  // nothing to play: one second of silence
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frames);
+    const Render r = render(KV_TEST_BUNDLE_FUNCTION, c.args);
+    ASSERT_EQ(r.run.status, 0) << r.run.err;
+    ASSERT_TRUE(r.wav.ok);
+    EXPECT_EQ(r.wav.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    EXPECT_EQ(r.wav.channels, 1);
+    EXPECT_EQ(r.wav.sampleRate, c.rate);
+    EXPECT_EQ(r.wav.frames, c.frames);
+    EXPECT_NE(r.run.out.find(std::to_string(c.frames) + " samples at " + std::to_string(c.rate) + " Hz"), std::string::npos)
+        << r.run.out;
+  }
+}
+
+TEST(Render, SilenceReportsNoLevel) {
+  const Render r = render(KV_TEST_BUNDLE_CLASS, {"--length", "0.2"});
+  ASSERT_EQ(r.run.status, 0) << r.run.err;
+  EXPECT_EQ(r.run.out.find("peak 0.000000 (-inf dBFS), RMS 0.000000 (-inf dBFS), last Level none, 0 Level reports"), 0u)
+      << r.run.out;
+  for (float s : r.wav.samples) ASSERT_EQ(s, 0.0f);
+}
+
+// --state: loaded when the file exists, saved after the render.
+TEST(Render, StateFileIsSavedAfterwardsAndLoadedNextTime) {
+  const std::string dir = kvtest::makeTempDir();
+  const std::string state = dir + "/state.bin";
+  const Args note = {"--note", "69:0:0.5", "--length", "0.6"};
+
+  const Render first = render(KV_TEST_BUNDLE_FUNCTION, with(note, {"--param", "Volume=75", "--state", state}));
+  ASSERT_EQ(first.run.status, 0) << first.run.err;
+  const float saved[2] = {75.0f, 440.0f};
+  EXPECT_EQ(kvtest::readFile(state), std::string(reinterpret_cast<const char*>(saved), sizeof saved));
+
+  // The loaded state sets the volume as the same change at sample 0 does.
+  const Render second = render(KV_TEST_BUNDLE_CLASS, with(note, {"--state", state}));
+  ASSERT_EQ(second.run.status, 0) << second.run.err;
+  EXPECT_TRUE(kvtest::sameBits(first.wav.samples, second.wav.samples));
+
+  // A change during the render is in the state saved afterwards.
+  const Render third = render(KV_TEST_BUNDLE_CLASS, with(note, {"--param", "master-tune=466.1637615180899@0.2", "--state", state}));
+  ASSERT_EQ(third.run.status, 0) << third.run.err;
+  const float tuned[2] = {75.0f, static_cast<float>(466.1637615180899)};
+  EXPECT_EQ(kvtest::readFile(state), std::string(reinterpret_cast<const char*>(tuned), sizeof tuned));
+
+  unlink(state.c_str());
+  rmdir(dir.c_str());
+}
+
+TEST(Render, HelpSaysWhatStateDoes) {
+  const kvtest::HostRun r = kvtest::runProgram(KV_TEST_KVHOST, {"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("if FILE exists, the processor's state is loaded"), std::string::npos);
+  EXPECT_NE(r.out.find("after rendering the state\n                           is saved to FILE"), std::string::npos);
+}
+
+}  // namespace
