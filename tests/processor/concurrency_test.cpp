@@ -19,11 +19,14 @@ std::vector<uint8_t> blobOf(float volume, float tune) {
 
 TEST_F(ConcurrencyTest, StateCallsDuringProcessingKeepTheHandOffConsistent) {
   bringUp();
+  // Each side keeps going until the other has done its share, so that they
+  // overlap for most of the run.
+  const int kBlocks = 500, kCalls = 2000;
   std::atomic<bool> stop{false};
   std::atomic<int> blocks{0}, loaded{0}, saved{0};
 
   std::thread audio([&] {
-    for (int i = 0; !stop.load() || i < 200; ++i) {
+    for (int i = 0; !stop.load() || i < kBlocks; ++i) {
       Block b(64);
       b.in.add(paramIdVolume, {{0, (i % 11) / 10.0}, {40, (i % 7) / 6.0}});
       if (i % 3 == 0) b.in.add(paramIdMasterTune, {{i % 2 ? 0 : 20, (i % 5) / 4.0}});
@@ -33,15 +36,17 @@ TEST_F(ConcurrencyTest, StateCallsDuringProcessingKeepTheHandOffConsistent) {
     }
   });
   std::thread restorer([&] {
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < kCalls || blocks.load() < kBlocks; ++i) {
       kvhost::MemoryStream s(blobOf(static_cast<float>(i % 101), 420.0f + static_cast<float>(i % 40)));
-      if (C().setState(component(), s.stream()) == Steinberg_kResultOk) loaded.fetch_add(1);
+      if (C().setState(component(), s.stream()) != Steinberg_kResultOk) loaded.fetch_add(1000000);
+      loaded.fetch_add(1);
     }
   });
   std::thread saver([&] {
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < kCalls || blocks.load() < kBlocks; ++i) {
       kvhost::MemoryStream s;
-      if (C().getState(component(), s.stream()) == Steinberg_kResultOk) saved.fetch_add(1);
+      if (C().getState(component(), s.stream()) != Steinberg_kResultOk) saved.fetch_add(1000000);
+      saved.fetch_add(1);
       float v[2];
       memcpy(v, s.bytes().data(), 8);
       EXPECT_TRUE(v[0] >= 0.0f && v[0] <= 100.0f);
@@ -52,8 +57,10 @@ TEST_F(ConcurrencyTest, StateCallsDuringProcessingKeepTheHandOffConsistent) {
   saver.join();
   stop.store(true);
   audio.join();
-  EXPECT_EQ(loaded.load(), 2000);
-  EXPECT_EQ(saved.load(), 2000);
+  EXPECT_GE(loaded.load(), kCalls);
+  EXPECT_LT(loaded.load(), 1000000) << "a setState was refused";
+  EXPECT_GE(saved.load(), kCalls);
+  EXPECT_LT(saved.load(), 1000000) << "a getState was refused";
 
   // One quiet block with the flag free: everything agrees afterwards.
   Block quiet(64);

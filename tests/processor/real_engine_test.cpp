@@ -120,3 +120,53 @@ TEST(RealEngine, RateZeroRendersSilence) {
 }
 
 }  // namespace
+
+namespace {
+
+// Layouts real hosts send, on the real engine (AddressSanitizer and
+// UndefinedBehaviorSanitizer watch): no samples and no buffers just to
+// deliver parameters, a missing first channel, extra channels.
+TEST(RealEngine, HostLayoutsOnTheRealEngine) {
+  RealProcessor plugin;
+  plugin.bringUp(48000.0);
+  {
+    HostBlock b(0);
+    b.data.numOutputs = 0;
+    b.data.outputs = nullptr;
+    b.events.events = {kvhost::noteOn(0, 69, 1.0f)};
+    b.in.add(paramIdVolume, {{0, 0.9}});
+    EXPECT_EQ(b.process(plugin), Steinberg_kResultOk);
+    kvhost::ParamValueQueue* q = b.out.find(paramIdLevel);
+    if (q) {
+      EXPECT_EQ(q->points.at(0).sampleOffset, 0);
+    }
+  }
+  {
+    HostBlock b(64);
+    b.channel = nullptr;
+    EXPECT_EQ(b.process(plugin), Steinberg_kResultOk);
+  }
+  {
+    HostBlock b(64);
+    std::vector<float> second(64, 9.0f), third(64, 9.0f);
+    float* channels[3] = {b.samples.data(), second.data(), third.data()};
+    b.bus.numChannels = 3;
+    b.bus.channelBuffers32 = channels;
+    EXPECT_EQ(b.process(plugin), Steinberg_kResultOk);
+    float peak = 0.0f;
+    for (float s : b.samples) peak = fabsf(s) > peak ? fabsf(s) : peak;
+    EXPECT_GT(peak, 0.0f);  // the note is still held from the first block
+    for (size_t i = 0; i < 64; ++i) {
+      EXPECT_EQ(bitsOf(second[i]), 0u);
+      EXPECT_EQ(bitsOf(third[i]), 0u);
+    }
+  }
+  {
+    HostBlock b(16);
+    b.data.numSamples = -16;
+    EXPECT_EQ(b.process(plugin), Steinberg_kResultOk);
+    for (float s : b.samples) EXPECT_EQ(s, 9.0f);
+  }
+}
+
+}  // namespace
