@@ -10,19 +10,20 @@
 #include "vst3/sync_flag.h"
 
 // Slot of an input parameter ID in parameterInData, or -1 for every other ID
-// (Level, the MIDI pseudo-parameters, unknown IDs).
+// (Level, the MIDI pseudo-parameters, unknown IDs). [any thread]
 static inline int paramSlotOfId(Steinberg_Vst_ParamID id) {
   if (id == paramIdVolume) return 0;
   if (id == paramIdMasterTune) return 1;
   return -1;
 }
 
+// Gives the engine the plain value of a slot. [audio thread]
 static inline void paramApply(pluginInstance* p, int slot, float value) {
   engineSetParameter(&p->engine, parameterInData[slot].engineIndex, value);
 }
 
 // Sync step, run with the flag held: brings the engine, paramValues and
-// paramValuesSync together after a state call cleared `synced`.
+// paramValuesSync together after a state call cleared `synced`. [audio thread]
 static inline void paramSync(pluginInstance* p) {
   if (!p->synced && p->stateLoaded) {
     // setState's values win over changes that reached only paramValues.

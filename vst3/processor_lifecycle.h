@@ -76,6 +76,8 @@ static inline pluginInstance* pluginOfProcessor(void* self) { return KV_RECORD_O
 static Steinberg_tresult KV_VST3_API pluginInitialize(void* self, Steinberg_FUnknown* context) {
   pluginInstance* p = pluginOfComponent(self);
   if (p->hostContext) return Steinberg_kResultFalse;
+  free(p->sampleMem);
+  p->sampleMem = nullptr;
   p->hostContext = context;
   engineInit(&p->engine);
   p->sampleRate = 0.0f;
@@ -90,8 +92,6 @@ static Steinberg_tresult KV_VST3_API pluginInitialize(void* self, Steinberg_FUnk
   p->active = false;
   p->outputBusActive = 0;
   p->midiBusActive = 0;
-  free(p->sampleMem);
-  p->sampleMem = nullptr;
   return Steinberg_kResultOk;
 }
 
