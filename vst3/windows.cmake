@@ -1,0 +1,33 @@
+# The Windows side of the module build (MinGW-w64, cmake/toolchain-mingw-w64.cmake).
+# Included by vst3/CMakeLists.txt after the module targets, on Windows only.
+#
+# Each module is a DLL named <module>.vst3 in <module>.vst3/Contents/x86_64-win
+# whose module-definition file (exports/windows.def) exports DllMain as
+# ordinal 1 and GetPluginFactory as ordinal 2 and nothing else. It may need
+# only Windows system DLLs and the C runtime (msvcrt.dll): the C++ code uses
+# no C++ runtime, and libgcc and anything else the compiler needs is linked in
+# statically. tests/windows checks both on the built files.
+
+foreach(flavour IN ITEMS function class)
+  target_link_options(kv_module_${flavour} PRIVATE -static -static-libgcc)
+  set_property(TARGET kv_module_${flavour} APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/exports/windows.def)
+endforeach()
+
+# Programs this build runs under Wine share one prefix in the build tree;
+# creating it first keeps its one-time set-up out of the build steps and
+# tests that run Windows programs.
+if(CMAKE_CROSSCOMPILING AND KV_WINE)
+  set(stamp ${CMAKE_BINARY_DIR}/wine-prefix.stamp)
+  add_custom_command(
+    OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${KV_WINE_PREFIX} WINEDEBUG=-all ${KV_WINE} wineboot.exe --init
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    COMMENT "Creating the Wine prefix ${KV_WINE_PREFIX}"
+    VERBATIM)
+  add_custom_target(kv_wine_prefix DEPENDS ${stamp})
+  foreach(flavour IN ITEMS function class)
+    if(TARGET kv_moduleinfo_${flavour})
+      add_dependencies(kv_moduleinfo_${flavour} kv_wine_prefix)
+    endif()
+  endforeach()
+endif()
