@@ -51,6 +51,7 @@ TEST_F(Errors, WrongCommandLines) {
       {"rate fraction", {"render", b, "-o", out, "--rate", "44100.5"}, 2, "--rate 44100.5"},
       {"block zero", {"render", b, "-o", out, "--block", "0"}, 2, "--block 0"},
       {"length zero", {"render", b, "-o", out, "--length", "0"}, 2, "--length 0"},
+      {"render too long", {"render", b, "-o", out, "--rate", "768000", "--length", "3600"}, 2, "too long a render"},
       {"note syntax", {"render", b, "-o", out, "--note", "69:1"}, 2, "expected PITCH:START:END"},
       {"note pitch", {"render", b, "-o", out, "--note", "128:0:1"}, 2, "PITCH must be a MIDI note"},
       {"note backwards", {"render", b, "-o", out, "--note", "60:1:0.5"}, 2, "END must be later than START"},

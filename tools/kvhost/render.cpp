@@ -72,19 +72,10 @@ Performance plan(const RenderOptions& o, Steinberg_Vst_IEditController* controll
   const std::vector<ParameterDescription> params = describeParameters(controller);
   double lastEvent = 0;
   for (const NoteOption& n : o.notes) {
-    Steinberg_Vst_Event on = {}, off = {};
-    on.type = Steinberg_Vst_Event_kNoteOnEvent;
-    on.noteOn.channel = 0;
-    on.noteOn.pitch = static_cast<Steinberg_int16>(n.pitch);
-    on.noteOn.velocity = 1.0f;
-    on.noteOn.noteId = -1;
-    off.type = Steinberg_Vst_Event_kNoteOffEvent;
-    off.noteOff.channel = 0;
-    off.noteOff.pitch = static_cast<Steinberg_int16>(n.pitch);
-    off.noteOff.velocity = 0.0f;
-    off.noteOff.noteId = -1;
-    perf.events.push_back({toSample(n.start, o.rate), 1, on});
-    perf.events.push_back({toSample(n.end, o.rate), 0, off});
+    // Channel 0, full velocity; the sample offsets are filled in per block.
+    const auto pitch = static_cast<Steinberg_int16>(n.pitch);
+    perf.events.push_back({toSample(n.start, o.rate), 1, noteOn(0, pitch, 1.0f)});
+    perf.events.push_back({toSample(n.end, o.rate), 0, noteOff(0, pitch, 0.0f)});
     lastEvent = std::max(lastEvent, n.end);
   }
   for (const ParamOption& p : o.params) {
@@ -94,6 +85,10 @@ Performance plan(const RenderOptions& o, Steinberg_Vst_IEditController* controll
   const double seconds = o.length > 0 ? o.length : lastEvent + 1.0;
   perf.length = toSample(seconds, o.rate);
   if (perf.length < 1) throw UsageError("--length: the render would hold no sample at this rate");
+  const int64_t kMaxSamples = int64_t(1) << 28;  // 1 GiB of samples; a WAV file holds at most 4 GiB
+  if (perf.length > kMaxSamples)
+    throw UsageError("--length: " + std::to_string(perf.length) + " samples is too long a render (at most " +
+                     std::to_string(kMaxSamples) + ")");
   for (const NoteOption& n : o.notes)
     if (toSample(n.start, o.rate) >= perf.length)
       throw UsageError("--note " + std::to_string(n.pitch) + " starts after the end of the render (--length)");
