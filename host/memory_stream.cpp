@@ -36,7 +36,7 @@ Steinberg_tresult MemoryStream::read(void* self, void* buffer, Steinberg_int32 n
   if (n > avail) n = avail;
   if (n > 0) memcpy(buffer, s->bytes_.data() + s->position_, static_cast<size_t>(n));
   s->position_ += n;
-  if (numBytesRead) *numBytesRead = static_cast<Steinberg_int32>(n);
+  if (numBytesRead) *numBytesRead = static_cast<Steinberg_int32>(n + s->faults.readCountLie);
   return s->faults.readResult;
 }
 
@@ -79,7 +79,7 @@ Steinberg_tresult MemoryStream::seek(void* self, Steinberg_int64 pos, Steinberg_
       return Steinberg_kInvalidArgument;
   }
   if (base + pos < 0) return Steinberg_kInvalidArgument;
-  s->position_ = base + pos;
+  s->position_ = base + pos + s->faults.seekLie;
   if (result) *result = s->position_;
   return Steinberg_kResultOk;
 }

@@ -20,6 +20,8 @@ class MemoryStream {
     bool seekEndFails = false;      // seek(..., kIBSeekEnd) likewise
     bool tellFails = false;         // tell returns kResultFalse and writes nothing
     int64_t tellLie = 0;            // added to the position tell reports (a stream lying about its length)
+    int64_t seekLie = 0;            // added to where every successful seek lands (a stream that misplaces itself)
+    int32_t readCountLie = 0;       // added to the count read reports (a stream lying about what it copied)
     int32_t readLimit = -1;         // at most this many bytes per read (-1: no limit)
     int32_t writeLimit = -1;        // at most this many bytes per write (-1: no limit)
     Steinberg_tresult readResult = Steinberg_kResultOk;   // what read returns, whatever it copied

@@ -1,0 +1,161 @@
+// Fuzz target: the component state from hostile streams. The processor's
+// setState and the controller's setComponentState get arbitrary contents
+// through streams whose seek, tell and read may fail or lie; getState writes
+// into streams that may come up short; empty process blocks take loaded
+// values into the engine in between.
+//
+// Invariants, beyond no sanitizer report: each call answers kResultOk or
+// kResultFalse; a well-behaved stream gives exactly the blob's clamped values
+// (or a refusal that changes nothing); any stream gives either a refusal
+// that changes nothing or values within range; getState always saves a
+// valid blob, bit for bit what was loaded.
+#include "tests/fuzz/plugin_under_test.h"
+
+#include "host/memory_stream.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/state_streams.h"
+
+namespace {
+
+// Makes the plug-in's next allocation fail when `fail`; undone by allocOk.
+void failNextAlloc(bool fail) { fuzzPluginMallocFailAt = fail ? fuzzPluginMallocCalls + 1 : 0; }
+void allocOk() { fuzzPluginMallocFailAt = 0; }
+
+struct Objects {
+  Steinberg_Vst_IComponent* component = nullptr;
+  Steinberg_Vst_IAudioProcessor* processor = nullptr;
+  Steinberg_Vst_IEditController* controller = nullptr;
+  Steinberg_FUnknown* context = reinterpret_cast<Steinberg_FUnknown*>(&context);  // stored, never called
+};
+
+void create(Objects& o) {
+  Steinberg_IPluginFactory3* f = GetPluginFactory();
+  void* obj = nullptr;
+  KV_FUZZ_CHECK(f->lpVtbl->createInstance(f, reinterpret_cast<Steinberg_FIDString>(dataPluginCID),
+                                          reinterpret_cast<Steinberg_FIDString>(Steinberg_Vst_IComponent_iid), &obj) ==
+                Steinberg_kResultOk);
+  o.component = static_cast<Steinberg_Vst_IComponent*>(obj);
+  KV_FUZZ_CHECK(o.component->lpVtbl->queryInterface(o.component, Steinberg_Vst_IAudioProcessor_iid, &obj) ==
+                Steinberg_kResultOk);
+  o.processor = static_cast<Steinberg_Vst_IAudioProcessor*>(obj);
+  KV_FUZZ_CHECK(f->lpVtbl->createInstance(f, reinterpret_cast<Steinberg_FIDString>(dataControllerCID),
+                                          reinterpret_cast<Steinberg_FIDString>(Steinberg_Vst_IEditController_iid),
+                                          &obj) == Steinberg_kResultOk);
+  o.controller = static_cast<Steinberg_Vst_IEditController*>(obj);
+  KV_FUZZ_CHECK(o.component->lpVtbl->initialize(o.component, o.context) == Steinberg_kResultOk);
+  KV_FUZZ_CHECK(o.controller->lpVtbl->initialize(o.controller, o.context) == Steinberg_kResultOk);
+}
+
+void destroy(Objects& o) {
+  o.component->lpVtbl->terminate(o.component);
+  o.controller->lpVtbl->terminate(o.controller);
+  KV_FUZZ_CHECK(o.processor->lpVtbl->release(o.processor) == 1);
+  KV_FUZZ_CHECK(o.component->lpVtbl->release(o.component) == 0);
+  KV_FUZZ_CHECK(o.controller->lpVtbl->release(o.controller) == 0);
+}
+
+// getState into a stream that may accept fewer than 8 bytes; with a full
+// write, the blob is valid and equal to `expected`.
+void checkGetState(Objects& o, FuzzInput& in, const float expected[2]) {
+  kvhost::MemoryStream out;
+  if (in.rarely(4)) out.faults.writeLimit = static_cast<int32_t>(in.range(0, 8));
+  if (in.rarely(4)) out.faults.writeResult = Steinberg_kResultFalse;
+  const bool noMemory = in.rarely(8);
+  failNextAlloc(noMemory);
+  const Steinberg_tresult r = o.component->lpVtbl->getState(o.component, out.stream());
+  allocOk();
+  const bool full = !noMemory && (out.faults.writeLimit < 0 || out.faults.writeLimit >= 8);
+  KV_FUZZ_CHECK(r == (full ? Steinberg_kResultOk : Steinberg_kResultFalse));
+  KV_FUZZ_CHECK(out.writeCalls == (noMemory ? 0 : 1));
+  if (!full) return;
+  float saved[2];
+  fuzzCheckBlob(out.bytes(), saved);
+  KV_FUZZ_CHECK(fuzzBits(saved[0]) == fuzzBits(expected[0]) && fuzzBits(saved[1]) == fuzzBits(expected[1]));
+}
+
+void processEmptyBlock(Objects& o) {
+  Steinberg_Vst_ProcessData data;
+  memset(&data, 0, sizeof data);
+  KV_FUZZ_CHECK(o.processor->lpVtbl->process(o.processor, &data) == Steinberg_kResultOk);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzInput in(data, size);
+  Objects o;
+  create(o);
+  float procState[2] = {50.0f, 440.0f};       // what the processor's state must hold
+  double ctrlNormalized[2];                   // what the controller must report, normalized
+  ctrlNormalized[0] = o.controller->lpVtbl->getParamNormalized(o.controller, paramIdVolume);
+  ctrlNormalized[1] = o.controller->lpVtbl->getParamNormalized(o.controller, paramIdMasterTune);
+  for (int step = 0; step < 16 && !in.empty(); ++step) {
+    switch (in.byte() % 4) {
+      case 0: {
+        const FuzzStreamPlan plan = fuzzStreamPlan(in);
+        kvhost::MemoryStream s(plan.bytes);
+        plan.applyTo(s);
+        const bool noMemory = in.rarely(8);
+        failNextAlloc(noMemory);
+        const Steinberg_tresult r = o.component->lpVtbl->setState(o.component, s.stream());
+        allocOk();
+        KV_FUZZ_CHECK(r == Steinberg_kResultOk || r == Steinberg_kResultFalse);
+        float loaded[2] = {0.0f, 0.0f};
+        const bool accepted = fuzzBlobAccepted(plan.bytes, loaded);
+        if (plan.clean) KV_FUZZ_CHECK(r == (accepted && !noMemory ? Steinberg_kResultOk : Steinberg_kResultFalse));
+        if (r == Steinberg_kResultOk) {
+          // From a lying stream the values are whatever it let through; the
+          // saved blob shows them, and they must be valid.
+          kvhost::MemoryStream peek;
+          KV_FUZZ_CHECK(o.component->lpVtbl->getState(o.component, peek.stream()) == Steinberg_kResultOk);
+          fuzzCheckBlob(peek.bytes(), procState);
+          if (plan.clean) KV_FUZZ_CHECK(fuzzBits(procState[0]) == fuzzBits(loaded[0]) &&
+                                        fuzzBits(procState[1]) == fuzzBits(loaded[1]));
+        }
+        break;
+      }
+      case 1: {
+        const FuzzStreamPlan plan = fuzzStreamPlan(in);
+        kvhost::MemoryStream s(plan.bytes);
+        plan.applyTo(s);
+        const bool noMemory = in.rarely(8);
+        failNextAlloc(noMemory);
+        const Steinberg_tresult r = o.controller->lpVtbl->setComponentState(o.controller, s.stream());
+        allocOk();
+        KV_FUZZ_CHECK(r == Steinberg_kResultOk || r == Steinberg_kResultFalse);
+        float loaded[2] = {0.0f, 0.0f};
+        const bool accepted = fuzzBlobAccepted(plan.bytes, loaded);
+        if (plan.clean) KV_FUZZ_CHECK(r == (accepted && !noMemory ? Steinberg_kResultOk : Steinberg_kResultFalse));
+        const Steinberg_Vst_ParamID ids[2] = {paramIdVolume, paramIdMasterTune};
+        for (int i = 0; i < 2; ++i) {
+          const double n = o.controller->lpVtbl->getParamNormalized(o.controller, ids[i]);
+          KV_FUZZ_CHECK(n >= 0.0 && n <= 1.0);
+          if (r == Steinberg_kResultOk) {
+            ctrlNormalized[i] = n;
+            if (plan.clean) {
+              // The controller keeps the clamped value in double precision.
+              float raw[2];
+              memcpy(raw, plan.bytes.data(), 8);
+              double v = raw[i];
+              if (v < parameterInData[i].minValue) v = parameterInData[i].minValue;
+              if (v > parameterInData[i].maxValue) v = parameterInData[i].maxValue;
+              KV_FUZZ_CHECK(fuzzBits(n) == fuzzBits(paramMapToNormalized(parameterInData[i], v)));
+            }
+          } else {
+            KV_FUZZ_CHECK(fuzzBits(n) == fuzzBits(ctrlNormalized[i]));
+          }
+        }
+        break;
+      }
+      case 2:
+        checkGetState(o, in, procState);
+        break;
+      default:
+        processEmptyBlock(o);
+        break;
+    }
+  }
+  checkGetState(o, in, procState);
+  destroy(o);
+  return 0;
+}

@@ -1,0 +1,154 @@
+// Fuzz target: the controller's value text both ways.
+//
+// getParamStringByValue gets any parameter ID and any double (every bit
+// pattern) and writes into a 128-unit buffer followed by a guard region in
+// the same allocation (an overrun into the guard shows as changed units; one
+// past it as a sanitizer report). getParamValueByString gets any ID and any
+// zero-terminated UTF-16 text, copied into an allocation of exactly its size.
+//
+// Invariants: the six IDs answer kResultOk and any other ID kResultFalse with
+// the buffer or output untouched; the text is terminated within 128 units
+// and holds only digits, "-", "." (and the letters of the forms for values
+// far outside every range); for real parameters at normalized 0 … 1 and for
+// every magnitude below 1e15 the text is the plain form, at most 6
+// characters for 0 … 1, and reads back to the value cut to two decimals;
+// text read back gives the number an independent reading of the format
+// gives, bit for bit.
+#include "tests/fuzz/plugin_under_test.h"
+
+#include <vector>
+
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+constexpr size_t kUnits = 128;
+constexpr size_t kGuardUnits = 64;
+constexpr Steinberg_Vst_TChar kGuard = 0xA5A5;
+
+const Steinberg_Vst_ParamID kIds[] = {paramIdVolume,      paramIdMasterTune, paramIdLevel,
+                                      paramIdChannelPressure, paramIdPitchBend, paramIdModWheel};
+
+int indexOfId(Steinberg_Vst_ParamID id) {
+  for (int i = 0; i < 6; ++i)
+    if (kIds[i] == id) return i;
+  return -1;
+}
+
+Steinberg_Vst_ParamID pickId(FuzzInput& in) {
+  const uint8_t k = in.byte();
+  if (k < 240) return kIds[k % 6];
+  return in.u32();
+}
+
+// The number format read independently: "-"? digits ("." digit+)?, the
+// fraction accumulated with factors 0.1, 0.01 (as 0.1 * 0.1), ... .
+double referenceRead(const Steinberg_Vst_TChar* t) {
+  bool negative = false;
+  if (*t == '-') {
+    negative = true;
+    ++t;
+  }
+  double v = 0.0;
+  for (; *t >= '0' && *t <= '9'; ++t) v = v * 10.0 + (*t - '0');
+  if (t[0] == '.' && t[1] >= '0' && t[1] <= '9') {
+    double m = 1.0;
+    for (++t; *t >= '0' && *t <= '9'; ++t) {
+      m = m * 0.1;
+      v = v + (*t - '0') * m;
+    }
+  }
+  return negative ? -v : v;
+}
+
+bool isPlainChar(Steinberg_Vst_TChar c) { return (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+bool isFormChar(Steinberg_Vst_TChar c) {
+  return isPlainChar(c) || c == 'e' || c == 'n' || c == 'a' || c == 'i' || c == 'f';
+}
+
+void stringByValue(Steinberg_Vst_IEditController* c, FuzzInput& in) {
+  const Steinberg_Vst_ParamID id = pickId(in);
+  const double value = in.interestingDouble();
+  std::vector<Steinberg_Vst_TChar> buffer(kUnits + kGuardUnits, kGuard);
+  const Steinberg_tresult r = c->lpVtbl->getParamStringByValue(c, id, value, buffer.data());
+  const int i = indexOfId(id);
+  for (size_t u = kUnits; u < buffer.size(); ++u) KV_FUZZ_CHECK(buffer[u] == kGuard);
+  if (i < 0) {
+    KV_FUZZ_CHECK(r == Steinberg_kResultFalse);
+    for (Steinberg_Vst_TChar u : buffer) KV_FUZZ_CHECK(u == kGuard);
+    return;
+  }
+  KV_FUZZ_CHECK(r == Steinberg_kResultOk);
+  size_t length = 0;
+  while (length < kUnits && buffer[length] != 0) ++length;
+  KV_FUZZ_CHECK(length < kUnits);
+  KV_FUZZ_CHECK(length > 0);
+  bool plain = true;
+  for (size_t u = 0; u < length; ++u) {
+    KV_FUZZ_CHECK(isFormChar(buffer[u]));
+    plain = plain && isPlainChar(buffer[u]);
+  }
+  const double shown = i < 3 ? paramMapToPlain(parameterDataOfEntry(static_cast<size_t>(i)), value) : value;
+  const bool inUnitRange = value >= 0.0 && value <= 1.0;
+  if (inUnitRange) KV_FUZZ_CHECK(length <= 6);
+  if (fabs(shown) < 1e15) {
+    KV_FUZZ_CHECK(plain);
+    // Two decimals cut toward zero: what reads back lies within 0.01 of the
+    // value (plus the rounding of the digit steps), on its side of zero.
+    const double back = referenceRead(buffer.data());
+    const double slack = 0.01 + fabs(shown) * 1e-12;
+    KV_FUZZ_CHECK(fabs(back) <= fabs(shown) + fabs(shown) * 1e-12);
+    KV_FUZZ_CHECK(fabs(shown) - fabs(back) <= slack);
+    if (back != 0.0) KV_FUZZ_CHECK((back < 0) == (shown < 0));
+  }
+}
+
+void valueByString(Steinberg_Vst_IEditController* c, FuzzInput& in) {
+  const Steinberg_Vst_ParamID id = pickId(in);
+  // Text: up to 40 units, each mostly one of the characters that matter.
+  static const Steinberg_Vst_TChar alphabet[] = {'0', '1', '2', '5', '9', '-', '.', '+', 'e', ' ', '%', 0x660, 0xFF10};
+  const size_t n = in.byte() % 41;
+  Steinberg_Vst_TChar* text = static_cast<Steinberg_Vst_TChar*>(malloc((n + 1) * sizeof(Steinberg_Vst_TChar)));
+  for (size_t u = 0; u < n; ++u) {
+    Steinberg_Vst_TChar ch = in.flag() ? in.pick(alphabet) : in.u16();
+    text[u] = ch == 0 ? Steinberg_Vst_TChar('7') : ch;  // the terminator comes only at the end
+  }
+  text[n] = 0;
+  const double sentinel = -12345.678;
+  double out = sentinel;
+  const Steinberg_tresult r = c->lpVtbl->getParamValueByString(c, id, text, &out);
+  const int i = indexOfId(id);
+  if (i < 0) {
+    KV_FUZZ_CHECK(r == Steinberg_kResultFalse);
+    KV_FUZZ_CHECK(fuzzBits(out) == fuzzBits(sentinel));
+  } else {
+    KV_FUZZ_CHECK(r == Steinberg_kResultOk);
+    const double number = referenceRead(text);
+    const double expected = i < 3 ? paramMapToNormalized(parameterDataOfEntry(static_cast<size_t>(i)), number) : number;
+    KV_FUZZ_CHECK(fuzzBits(out) == fuzzBits(expected) || (out != out && expected != expected));
+  }
+  free(text);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzInput in(data, size);
+  Steinberg_IPluginFactory3* f = GetPluginFactory();
+  void* obj = nullptr;
+  KV_FUZZ_CHECK(f->lpVtbl->createInstance(f, reinterpret_cast<Steinberg_FIDString>(dataControllerCID),
+                                          reinterpret_cast<Steinberg_FIDString>(Steinberg_Vst_IEditController_iid),
+                                          &obj) == Steinberg_kResultOk);
+  Steinberg_Vst_IEditController* c = static_cast<Steinberg_Vst_IEditController*>(obj);
+  KV_FUZZ_CHECK(c->lpVtbl->initialize(c, reinterpret_cast<Steinberg_FUnknown*>(&obj)) == Steinberg_kResultOk);
+  for (int step = 0; step < 8 && !in.empty(); ++step) {
+    if (in.flag()) {
+      stringByValue(c, in);
+    } else {
+      valueByString(c, in);
+    }
+  }
+  c->lpVtbl->terminate(c);
+  KV_FUZZ_CHECK(c->lpVtbl->release(c) == 0);
+  return 0;
+}
