@@ -139,9 +139,12 @@ inline float onePoleStepAsym(const OnePoleCoeffs* coeffs, OnePoleState* state, f
   // bit mask lengthens the recursion's critical path, and a plain ?: compiles
   // to a branch that mispredicts on every attack.
 #if KV_FAST_MATH_HAVE_SSE
-  const __m128 up = _mm_cmple_ss(_mm_set_ss(p), _mm_set_ss(x));  // ordered: NaN picks a1Down
+  // The operands are broadcast rather than widened with _mm_set_ss, whose
+  // zeroed upper lanes cost a round trip through an integer register on the
+  // same path; only lane 0 is used.
+  const __m128 up = _mm_cmple_ps(_mm_set1_ps(p), _mm_set1_ps(x));  // ordered: NaN picks a1Down
   const float a = _mm_cvtss_f32(
-      _mm_or_ps(_mm_and_ps(up, _mm_set_ss(coeffs->a1Up)), _mm_andnot_ps(up, _mm_set_ss(coeffs->a1Down))));
+      _mm_or_ps(_mm_and_ps(up, _mm_set1_ps(coeffs->a1Up)), _mm_andnot_ps(up, _mm_set1_ps(coeffs->a1Down))));
 #else
   const uint32_t down = 0u - (uint32_t)!(p <= x);
   const float a = fastFloatOf((fastBitsOf(coeffs->a1Up) & ~down) | (fastBitsOf(coeffs->a1Down) & down));

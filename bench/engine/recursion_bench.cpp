@@ -1,8 +1,10 @@
 // The meter's envelope recursion on its own, y = (p - |x|) * a + |x| with a
 // picked per sample (0 while rising, the release coefficient while falling),
 // over 64-sample blocks of a sine: the serial floor under engineProcess.
-// Three ways of picking the coefficient are raced.
+// Ways of picking the coefficient are raced; the pick sits on the path from
+// one sample to the next, so each cycle it adds costs ~0.4 ns per sample here.
 #include <string.h>
+#include <xmmintrin.h>
 
 #include <vector>
 
@@ -26,10 +28,13 @@ std::vector<float> sineBlock() {
   return x;
 }
 
+// Read at run time so that no variant can fold the coefficients.
+volatile float gAttack = 0.0f, gRelease = 0.99996465f;
+
 template <typename Step>
 void recursion(benchmark::State& state, Step step) {
   const std::vector<float> x = sineBlock();
-  const float a1[2] = {0.0f, 0.99996465f};
+  const float a1[2] = {gAttack, gRelease};
   float p = 0.0f;
   size_t offset = 0;
   for (auto _ : state) {
@@ -46,15 +51,34 @@ void recursion(benchmark::State& state, Step step) {
 void indexed(benchmark::State& state) {
   recursion(state, [](const float* a1, float p, float x) { return (p - x) * a1[!(p <= x)] + x; });
 }
-// Branch on the comparison.
-void branched(benchmark::State& state) {
+// A select on the comparison; depending on the surrounding code the compiler
+// makes it a compare-and-mask or a branch (well predicted on a sine).
+void selected(benchmark::State& state) {
   recursion(state, [](const float* a1, float p, float x) { return (p - x) * (p <= x ? a1[0] : a1[1]) + x; });
 }
-// Select the coefficient by a bit mask built from the comparison.
+// An integer bit mask from the comparison (round trips through integer registers).
 void masked(benchmark::State& state) {
   recursion(state, [](const float* a1, float p, float x) {
     const uint32_t m = 0u - (uint32_t)(p <= x);
     const float a = fastFloatOf((fastBitsOf(a1[0]) & m) | (fastBitsOf(a1[1]) & ~m));
+    return (p - x) * a + x;
+  });
+}
+
+// Compare-and-mask in vector registers, the operands widened with _mm_set_ss
+// (which must zero the upper lanes: GCC does it through an integer register).
+void vectorZeroed(benchmark::State& state) {
+  recursion(state, [](const float* a1, float p, float x) {
+    const __m128 up = _mm_cmple_ss(_mm_set_ss(p), _mm_set_ss(x));
+    const float a = _mm_cvtss_f32(_mm_or_ps(_mm_and_ps(up, _mm_set_ss(a1[0])), _mm_andnot_ps(up, _mm_set_ss(a1[1]))));
+    return (p - x) * a + x;
+  });
+}
+// The same with the operands broadcast (one shuffle each, no integer registers).
+void vectorBroadcast(benchmark::State& state) {
+  recursion(state, [](const float* a1, float p, float x) {
+    const __m128 up = _mm_cmple_ps(_mm_set1_ps(p), _mm_set1_ps(x));
+    const float a = _mm_cvtss_f32(_mm_or_ps(_mm_and_ps(up, _mm_set1_ps(a1[0])), _mm_andnot_ps(up, _mm_set1_ps(a1[1]))));
     return (p - x) * a + x;
   });
 }
@@ -79,8 +103,10 @@ void meter(benchmark::State& state) {
 }
 
 BENCHMARK(indexed)->Name("envelopeRecursion/indexed");
-BENCHMARK(branched)->Name("envelopeRecursion/branched");
-BENCHMARK(masked)->Name("envelopeRecursion/masked");
+BENCHMARK(selected)->Name("envelopeRecursion/selected");
+BENCHMARK(masked)->Name("envelopeRecursion/integerMask");
+BENCHMARK(vectorZeroed)->Name("envelopeRecursion/vectorMaskSetSs");
+BENCHMARK(vectorBroadcast)->Name("envelopeRecursion/vectorMaskSet1");
 BENCHMARK(meter)->Name("envelopeRecursion/ppmProcess");
 
 }  // namespace
