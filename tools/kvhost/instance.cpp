@@ -13,6 +13,7 @@ namespace {
 // The host context given to initialize: an FUnknown that offers nothing
 // beyond itself. It is static and not reference counted.
 struct HostContext {
+  // FUnknown gives the context itself, anything else null and kNoInterface. [any thread]
   static Steinberg_tresult KV_VST3_API queryInterface(void* self, const Steinberg_TUID iid, void** obj) {
     if (memcmp(iid, Steinberg_FUnknown_iid, sizeof(Steinberg_TUID)) == 0) {
       *obj = self;
@@ -21,6 +22,7 @@ struct HostContext {
     *obj = nullptr;
     return Steinberg_kNoInterface;
   }
+  // Not counted: the context outlives every instance. [any thread]
   static Steinberg_uint32 KV_VST3_API addRef(void*) { return 1; }
   static Steinberg_uint32 KV_VST3_API release(void*) { return 1; }
 };
