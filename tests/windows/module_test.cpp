@@ -198,12 +198,24 @@ TEST_P(WindowsModule, ServesInterfaceIdsInGuidByteOrderOnly) {
   Steinberg_Vst_IEditController* e = create<Steinberg_Vst_IEditController>(f.controller, kEditController);
   ASSERT_NE(c, nullptr);
   ASSERT_NE(e, nullptr);
+  // Each interface of an object answers through its own table.
+  void* audio = nullptr;
+  void* requirements = nullptr;
+  void* midi = nullptr;
+  ASSERT_EQ(c->lpVtbl->queryInterface(c, kAudioProcessor.windows.p(), &audio), kOk);
+  ASSERT_EQ(c->lpVtbl->queryInterface(c, kContextRequirements.windows.p(), &requirements), kOk);
+  ASSERT_EQ(e->lpVtbl->queryInterface(e, kMidiMapping.windows.p(), &midi), kOk);
+  const std::vector<const InterfaceId*> processorIds = {&kFUnknown, &kPluginBase, &kComponent, &kAudioProcessor,
+                                                        &kContextRequirements};
+  const std::vector<const InterfaceId*> controllerIds = {&kFUnknown, &kPluginBase, &kEditController, &kMidiMapping};
   const Object objects[] = {
       {"factory", reinterpret_cast<Steinberg_FUnknown*>(factory),
        {&kFUnknown, &kPluginFactory, &kPluginFactory2, &kPluginFactory3}},
-      {"processor", reinterpret_cast<Steinberg_FUnknown*>(c),
-       {&kFUnknown, &kPluginBase, &kComponent, &kAudioProcessor, &kContextRequirements}},
-      {"controller", reinterpret_cast<Steinberg_FUnknown*>(e), {&kFUnknown, &kPluginBase, &kEditController, &kMidiMapping}},
+      {"processor IComponent", reinterpret_cast<Steinberg_FUnknown*>(c), processorIds},
+      {"processor IAudioProcessor", static_cast<Steinberg_FUnknown*>(audio), processorIds},
+      {"processor IProcessContextRequirements", static_cast<Steinberg_FUnknown*>(requirements), processorIds},
+      {"controller IEditController", reinterpret_cast<Steinberg_FUnknown*>(e), controllerIds},
+      {"controller IMidiMapping", static_cast<Steinberg_FUnknown*>(midi), controllerIds},
   };
   for (const Object& o : objects) {
     for (const InterfaceId* iid : o.served) {
@@ -229,6 +241,9 @@ TEST_P(WindowsModule, ServesInterfaceIdsInGuidByteOrderOnly) {
   EXPECT_EQ(F().createInstance(factory, f.controller.p(), kEditController.linuxOrder.p(), &obj), kNoInterface);
   EXPECT_EQ(obj, reinterpret_cast<void*>(1));
 
+  static_cast<Steinberg_FUnknown*>(audio)->lpVtbl->release(audio);
+  static_cast<Steinberg_FUnknown*>(requirements)->lpVtbl->release(requirements);
+  static_cast<Steinberg_FUnknown*>(midi)->lpVtbl->release(midi);
   EXPECT_EQ(c->lpVtbl->release(c), 0u);
   EXPECT_EQ(e->lpVtbl->release(e), 0u);
 }
@@ -258,6 +273,8 @@ TEST_P(WindowsModule, RefusesWithTheWindowsResultCodes) {
   Steinberg_Vst_SpeakerArrangement mono = 0x80000, stereo = 3, arrangement = 0;
   Steinberg_Vst_ParameterInfo param;
   Steinberg_Vst_ParamID assigned = 0;
+  Steinberg_Vst_String128 text = u"50";
+  Steinberg_Vst_ParamValue normalized = 0.0;
   void* out = nullptr;
   const Steinberg_int32 kAudio = Steinberg_Vst_MediaTypes_kAudio, kEvent = Steinberg_Vst_MediaTypes_kEvent;
   const Steinberg_int32 kIn = Steinberg_Vst_BusDirections_kInput, kOut = Steinberg_Vst_BusDirections_kOutput;
@@ -320,6 +337,9 @@ TEST_P(WindowsModule, RefusesWithTheWindowsResultCodes) {
       {"getParameterInfo(6)", [&] { return e->lpVtbl->getParameterInfo(e, 6, &param); }, kFalse},
       {"getParameterInfo(-1)", [&] { return e->lpVtbl->getParameterInfo(e, -1, &param); }, kFalse},
       {"setParamNormalized(unknown ID)", [&] { return e->lpVtbl->setParamNormalized(e, 0x12345678, 0.5); }, kFalse},
+      {"getParamStringByValue(unknown ID)", [&] { return e->lpVtbl->getParamStringByValue(e, 0x12345678, 0.5, text); }, kFalse},
+      {"getParamValueByString(unknown ID)",
+       [&] { return e->lpVtbl->getParamValueByString(e, 0x12345678, text, &normalized); }, kFalse},
       {"setComponentState(null)", [&] { return e->lpVtbl->setComponentState(e, nullptr); }, kFalse},
       {"controller setState", [&] { return e->lpVtbl->setState(e, nullptr); }, kNotImplemented},
       {"controller getState", [&] { return e->lpVtbl->getState(e, nullptr); }, kNotImplemented},
