@@ -75,6 +75,49 @@ void BM_engineProcess(benchmark::State& state) {
   perSample(state, n);
 }
 
+// The engine alone plus the fixed work every process call must do around
+// it: the two-step denormal mode switch and its restore, and the hand-off
+// flag tried and released twice. What pluginProcess costs beyond this is the
+// host calls and the Level report.
+void BM_engineWithCallFrame(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  synthEngine* e = static_cast<synthEngine*>(malloc(sizeof(synthEngine)));
+  engineInit(e);
+  engineSetSampleRate(e, 48000.0f);
+  void* mem = malloc(static_cast<size_t>(engineMemReq(e)));
+  engineMemSet(e, mem);
+  engineReset(e);
+  const uint8_t on[3] = {0x90, 69, 100};
+  engineMidiMessage(e, on);
+  std::vector<float> out(static_cast<size_t>(n));
+  float* outputs[1] = {out.data()};
+  uint8_t flag = 0;
+  int64_t done = 0;
+  for (auto _ : state) {
+    const uint32_t saved = denormalsOn();
+    if (__atomic_exchange_n(&flag, static_cast<uint8_t>(1), __ATOMIC_SEQ_CST) == 0)
+      __atomic_exchange_n(&flag, static_cast<uint8_t>(0), __ATOMIC_SEQ_CST);
+    renderOpaque(e, outputs, static_cast<uint64_t>(n));
+    if (__atomic_exchange_n(&flag, static_cast<uint8_t>(1), __ATOMIC_SEQ_CST) == 0)
+      __atomic_exchange_n(&flag, static_cast<uint8_t>(0), __ATOMIC_SEQ_CST);
+    benchmark::DoNotOptimize(engineGetParameter(e, 2));
+    denormalsRestore(saved);
+    benchmark::DoNotOptimize(out.data());
+    done += n;
+    if (done > 400000) {
+      state.PauseTiming();
+      engineReset(e);
+      engineMidiMessage(e, on);
+      done = 0;
+      state.ResumeTiming();
+    }
+  }
+  engineFini(e);
+  free(mem);
+  free(e);
+  perSample(state, n);
+}
+
 // The whole process call; range(1) = 1 brings one Volume change per block
 // (alternating values, so every one reaches the engine).
 void BM_pluginProcess(benchmark::State& state) {
@@ -144,6 +187,7 @@ void BM_pluginProcess(benchmark::State& state) {
 }
 
 BENCHMARK(BM_engineProcess)->ArgsProduct({{32, 64, 512}, {0, 1}})->ArgNames({"block", "change"});
+BENCHMARK(BM_engineWithCallFrame)->Arg(32)->Arg(64)->Arg(512)->ArgName("block");
 BENCHMARK(BM_pluginProcess)->ArgsProduct({{32, 64, 512}, {0, 1}})->ArgNames({"block", "change"});
 
 }  // namespace
