@@ -4,9 +4,10 @@
 #   - it imports only from Windows system DLLs and the C runtime (no
 #     libstdc++, libgcc or libwinpthread DLL);
 #   - the only math-library routines in it are exp and log (the double
-#     precision parameter mapping); the audio path calls none.
+#     precision parameter mapping), called only from the controller and the
+#     parameter hand-off; the audio path calls none.
 #
-#   cmake -DDLL=<file> -DOBJDUMP=<objdump> -DNM=<nm> -P check_module_pe.cmake
+#   cmake -DDLL=<file> [-DOBJECT=<module object>] -DOBJDUMP=<objdump> -DNM=<nm> -P check_module_pe.cmake
 
 foreach(var DLL OBJDUMP NM)
   if(NOT ${var})
@@ -90,9 +91,42 @@ if(NOT math STREQUAL "exp;log")
   list(APPEND failures "math routines linked in are '${math_text}', expected 'exp, log'")
 endif()
 
+# ---- Who calls them -----------------------------------------------------------
+# OBJECT (optional): the module's compiled translation unit. Every function
+# in it that calls exp or log must be a value mapping of the controller or
+# of the parameter hand-off (inlined into pluginProcess).
+if(OBJECT)
+  execute_process(COMMAND ${OBJDUMP} -d -r -C ${OBJECT} OUTPUT_VARIABLE code RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "objdump -d ${OBJECT} failed")
+  endif()
+  string(REPLACE ";" "," code "${code}")
+  string(REPLACE "\n" ";" lines "${code}")
+  set(function "")
+  set(callers "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[0-9a-f]+ <([^(>]+)")
+      set(function "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "REL32[ \t]+(exp|log)$")
+      list(APPEND callers "${function}")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES callers)
+  if(NOT callers)
+    list(APPEND failures "no caller of exp or log found in ${OBJECT}")
+  endif()
+  foreach(caller IN LISTS callers)
+    if(NOT caller MATCHES "^(controller[A-Za-z]+|pluginProcess|processParams|paramMapToPlain|paramMapToNormalized|paramStoredValue)$")
+      list(APPEND failures "${caller} calls exp or log")
+    endif()
+  endforeach()
+endif()
+
 if(failures)
   list(JOIN failures "\n  " text)
   message(FATAL_ERROR "${DLL}:\n  ${text}")
 endif()
 list(JOIN dlls ", " dlls_text)
-message(STATUS "${DLL}: exports DllMain@1, GetPluginFactory@2; imports from ${dlls_text}; math routines ${math_text}")
+list(JOIN callers ", " callers_text)
+message(STATUS "${DLL}: exports DllMain@1, GetPluginFactory@2; imports from ${dlls_text}; math routines ${math_text}"
+               " called from ${callers_text}")
