@@ -46,22 +46,39 @@ static Steinberg_uint32 pluginRelease(pluginInstance* p) {
   return count;
 }
 
-#define KV_PLUGIN_FUNKNOWN(Iface, field)                                                                            \
-  /* queryInterface, addRef, release through Iface: the shared routines above. [any thread] */                     \
-  static Steinberg_tresult KV_VST3_API plugin##Iface##QueryInterface(void* self, const Steinberg_TUID iid, void** obj) { \
-    return pluginQueryInterface(KV_RECORD_OF(pluginInstance, field, self), iid, obj);                              \
-  }                                                                                                                 \
-  static Steinberg_uint32 KV_VST3_API plugin##Iface##AddRef(void* self) {                                          \
-    return pluginAddRef(KV_RECORD_OF(pluginInstance, field, self));                                                 \
-  }                                                                                                                 \
-  static Steinberg_uint32 KV_VST3_API plugin##Iface##Release(void* self) {                                         \
-    return pluginRelease(KV_RECORD_OF(pluginInstance, field, self));                                                \
-  }
+// queryInterface, addRef and release through each of the three interfaces:
+// the shared routines above on the record recovered from the pointer.
+// [any thread]
+static Steinberg_tresult KV_VST3_API pluginIComponentQueryInterface(void* self, const Steinberg_TUID iid, void** obj) {
+  return pluginQueryInterface(KV_RECORD_OF(pluginInstance, vtblIComponent, self), iid, obj);
+}
+static Steinberg_uint32 KV_VST3_API pluginIComponentAddRef(void* self) {
+  return pluginAddRef(KV_RECORD_OF(pluginInstance, vtblIComponent, self));
+}
+static Steinberg_uint32 KV_VST3_API pluginIComponentRelease(void* self) {
+  return pluginRelease(KV_RECORD_OF(pluginInstance, vtblIComponent, self));
+}
 
-KV_PLUGIN_FUNKNOWN(IComponent, vtblIComponent)
-KV_PLUGIN_FUNKNOWN(IAudioProcessor, vtblIAudioProcessor)
-KV_PLUGIN_FUNKNOWN(IProcessContextRequirements, vtblIProcessContextRequirements)
-#undef KV_PLUGIN_FUNKNOWN
+static Steinberg_tresult KV_VST3_API pluginIAudioProcessorQueryInterface(void* self, const Steinberg_TUID iid, void** obj) {
+  return pluginQueryInterface(KV_RECORD_OF(pluginInstance, vtblIAudioProcessor, self), iid, obj);
+}
+static Steinberg_uint32 KV_VST3_API pluginIAudioProcessorAddRef(void* self) {
+  return pluginAddRef(KV_RECORD_OF(pluginInstance, vtblIAudioProcessor, self));
+}
+static Steinberg_uint32 KV_VST3_API pluginIAudioProcessorRelease(void* self) {
+  return pluginRelease(KV_RECORD_OF(pluginInstance, vtblIAudioProcessor, self));
+}
+
+static Steinberg_tresult KV_VST3_API pluginIProcessContextRequirementsQueryInterface(void* self, const Steinberg_TUID iid,
+                                                                                       void** obj) {
+  return pluginQueryInterface(KV_RECORD_OF(pluginInstance, vtblIProcessContextRequirements, self), iid, obj);
+}
+static Steinberg_uint32 KV_VST3_API pluginIProcessContextRequirementsAddRef(void* self) {
+  return pluginAddRef(KV_RECORD_OF(pluginInstance, vtblIProcessContextRequirements, self));
+}
+static Steinberg_uint32 KV_VST3_API pluginIProcessContextRequirementsRelease(void* self) {
+  return pluginRelease(KV_RECORD_OF(pluginInstance, vtblIProcessContextRequirements, self));
+}
 
 static inline pluginInstance* pluginOfComponent(void* self) { return KV_RECORD_OF(pluginInstance, vtblIComponent, self); }
 static inline pluginInstance* pluginOfProcessor(void* self) { return KV_RECORD_OF(pluginInstance, vtblIAudioProcessor, self); }

@@ -34,7 +34,8 @@ struct pluginInstance {
   bool active;                        // the last setActive(true) succeeded with both buses active: process renders
   Steinberg_TBool outputBusActive;    // last activateBus state of the audio output bus (any nonzero is true)
   Steinberg_TBool midiBusActive;      // last activateBus state of the event input bus
-  void* sampleMem;                    // the engine's test-sample block, owned; null when absent
+  void* sampleMem;                    // the engine's test-sample block, owned; null when absent (also from
+                                      // creation: the factory zeroes the record, initialize and release free it)
   Steinberg_IBStream* stateStream;    // stream of the getState in progress; not owned
 };
 
