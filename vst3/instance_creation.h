@@ -18,12 +18,19 @@ static bool instanceIdIs(Steinberg_FIDString id, const Steinberg_TUID expected) 
 // A new processor record with one reference, not initialized, or null when
 // memory runs out. The record is zeroed first, so a host that calls into it
 // before initialize meets null pointers and cleared flags rather than
-// uninitialised memory; initialize sets every field that matters.
+// uninitialised memory; initialize sets every field that matters. The state
+// values already hold the defaults, so a getState before initialize saves a
+// valid state rather than a Master tune of 0 Hz.
 // [any thread] Allocates.
 static pluginInstance* pluginCreate() {
   pluginInstance* p = static_cast<pluginInstance*>(malloc(sizeof(pluginInstance)));
   if (p == nullptr) return nullptr;
   memset(static_cast<void*>(p), 0, sizeof *p);  // plain memory: no constructor runs on the record
+  for (int i = 0; i < 2; ++i) {
+    p->paramValues[i] = static_cast<float>(parameterInData[i].defaultValue);
+    p->paramValuesSync[i] = static_cast<float>(parameterInData[i].defaultValue);
+  }
+  p->synced = true;
   p->vtblIComponent = &pluginVtblIComponent;
   p->vtblIAudioProcessor = &pluginVtblIAudioProcessor;
   p->vtblIProcessContextRequirements = &pluginVtblIProcessContextRequirements;
