@@ -87,6 +87,7 @@ inline void fuzzClampedState(const float in[2], float out[2]) {
 inline void fuzzCheckBlob(const std::vector<uint8_t>& blob, float values[2]) {
   KV_FUZZ_CHECK(blob.size() == 8);
   memcpy(values, blob.data(), 8);
+  if (getenv("KV_FUZZ_DEBUG")) fprintf(stderr, "blob %.9g %.9g\n", values[0], values[1]);
   for (int i = 0; i < 2; ++i) {
     KV_FUZZ_CHECK(values[i] == values[i]);
     KV_FUZZ_CHECK(values[i] >= static_cast<float>(parameterInData[i].minValue));
