@@ -10,7 +10,6 @@
 
 foreach(flavour IN ITEMS function class)
   target_link_options(kv_module_${flavour} PRIVATE -static -static-libgcc)
-  set_property(TARGET kv_module_${flavour} APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/exports/windows.def)
 endforeach()
 
 # Programs this build runs under Wine share one prefix in the build tree;
