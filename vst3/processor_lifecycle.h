@@ -251,9 +251,16 @@ static Steinberg_tresult KV_VST3_API pluginCanProcessSampleSize(void* /*self*/, 
 static Steinberg_uint32 KV_VST3_API pluginGetLatencySamples(void* /*self*/) { return 0; }
 
 // Stores the sample rate as float32 for the next setActive(true); the rest of
-// the setup is ignored. kResultOk. [setup thread, inactive]
+// the setup is ignored. kResultOk. A rate that is NaN, negative or beyond
+// float32 (infinity included) is refused with kInvalidArgument and the stored
+// rate kept: the smoothing and meter coefficients made from it would turn the
+// output into NaN (at once, or a few seconds after a change for a negative
+// rate). 0 is accepted: an empty test sample and silence.
+// [setup thread, inactive]
 static Steinberg_tresult KV_VST3_API pluginSetupProcessing(void* self, Steinberg_Vst_ProcessSetup* setup) {
-  pluginOfProcessor(self)->sampleRate = static_cast<float>(setup->sampleRate);
+  const double rate = setup->sampleRate;
+  if (!(rate >= 0.0) || rate > 3.4028234663852886e38) return Steinberg_kInvalidArgument;
+  pluginOfProcessor(self)->sampleRate = static_cast<float>(rate);
   return Steinberg_kResultOk;
 }
 
