@@ -328,8 +328,11 @@ void processorSetup(Sim& s) {
   setup.symbolicSampleSize = pickSmallInt(s.in);
   setup.maxSamplesPerBlock = pickSmallInt(s.in);
   setup.sampleRate = pickSampleRate(s.in);
-  KV_FUZZ_CHECK(p.audio()->lpVtbl->setupProcessing(p.audio(), &setup) == Steinberg_kResultOk);
-  p.sampleRate = static_cast<float>(setup.sampleRate);
+  const Steinberg_tresult r = p.audio()->lpVtbl->setupProcessing(p.audio(), &setup);
+  const bool usable = setup.sampleRate >= 0.0 && setup.sampleRate <= FLT_MAX;  // NaN, negative, beyond float: refused
+  KV_FUZZ_CHECK(r == (usable ? Steinberg_kResultOk : Steinberg_kInvalidArgument));
+  if (usable) p.sampleRate = static_cast<float>(setup.sampleRate);
+  if (getenv("KV_FUZZ_DEBUG")) fprintf(stderr, "sample rate %.17g (%.9g as float)\n", setup.sampleRate, p.sampleRate);
 }
 
 void processorActivateBus(Sim& s) {
@@ -589,6 +592,8 @@ void checkBlockOutput(const Processor& p, const Block& b) {
       if (!ch) continue;
       for (size_t i = 0; i < b.samples(); ++i) {
         const float v = ch[i];
+        if (getenv("KV_FUZZ_DEBUG") && !(v == v && fabsf(v) <= 1.000001f))
+          fprintf(stderr, "sample %zu of %zu: %.9g (renders %d, engine channel %d)\n", i, b.samples(), v, p.renders, engineChannel);
         KV_FUZZ_CHECK(v == v && fabsf(v) <= 1.000001f);
         if (!engineChannel) KV_FUZZ_CHECK(fuzzBits(v) == 0);
       }
