@@ -255,12 +255,15 @@ static Steinberg_uint32 KV_VST3_API pluginGetLatencySamples(void* /*self*/) { re
 // float32 (infinity included) is refused with kInvalidArgument and the stored
 // rate kept: the smoothing and meter coefficients made from it would turn the
 // output into NaN (at once, or a few seconds after a change for a negative
-// rate). 0 is accepted: an empty test sample and silence.
-// [setup thread, inactive]
+// rate). So is a positive rate so small (below about 1.3e-36 Hz) that the
+// test tone's phase step 440 / rate overflows: its sample would be NaN.
+// 0 is accepted: an empty test sample and silence. [setup thread, inactive]
 static Steinberg_tresult KV_VST3_API pluginSetupProcessing(void* self, Steinberg_Vst_ProcessSetup* setup) {
   const double rate = setup->sampleRate;
   if (!(rate >= 0.0) || rate > 3.4028234663852886e38) return Steinberg_kInvalidArgument;
-  pluginOfProcessor(self)->sampleRate = static_cast<float>(rate);
+  const float fs = static_cast<float>(rate);
+  if (fs > 0.0f && 440.0f / fs > 3.40282347e38f) return Steinberg_kInvalidArgument;
+  pluginOfProcessor(self)->sampleRate = fs;
   return Steinberg_kResultOk;
 }
 
