@@ -81,7 +81,7 @@ double pickSampleRate(FuzzInput& in) {
   static const double table[] = {0.0,    -0.0,    -44100.0, NAN,     INFINITY, -INFINITY, 1.0,    0.5,
                                  100.0,  1000.0,  8000.0,   22050.0, 44100.0,  48000.0,   96000.0, 192000.0,
                                  209715.0, 209716.0, 384000.0, 1e6,   1e9,      1e20,      3.4e38, 3.5e38,
-                                 1e300,  DBL_MAX, 5e-324,   1e-40,   -1e300,   44100.0,   48000.0, 8000.0};
+                                 1e300,  DBL_MAX, 5e-324,   1e-40,   -1e300,   1e-37,     1.2e-36, 1.3e-36};
   if (in.rarely(8)) return in.rawDouble();
   return in.pick(table);
 }
@@ -329,7 +329,9 @@ void processorSetup(Sim& s) {
   setup.maxSamplesPerBlock = pickSmallInt(s.in);
   setup.sampleRate = pickSampleRate(s.in);
   const Steinberg_tresult r = p.audio()->lpVtbl->setupProcessing(p.audio(), &setup);
-  const bool usable = setup.sampleRate >= 0.0 && setup.sampleRate <= FLT_MAX;  // NaN, negative, beyond float: refused
+  // NaN, negative, beyond float, and so small that the tone's step overflows: refused.
+  const float asFloat = setup.sampleRate >= 0.0 && setup.sampleRate <= FLT_MAX ? static_cast<float>(setup.sampleRate) : -1.0f;
+  const bool usable = asFloat == 0.0f || (asFloat > 0.0f && 440.0f / asFloat <= FLT_MAX);
   KV_FUZZ_CHECK(r == (usable ? Steinberg_kResultOk : Steinberg_kInvalidArgument));
   if (usable) p.sampleRate = static_cast<float>(setup.sampleRate);
   if (getenv("KV_FUZZ_DEBUG")) fprintf(stderr, "sample rate %.17g (%.9g as float)\n", setup.sampleRate, p.sampleRate);
@@ -829,7 +831,8 @@ void step(Sim& s) {
 }
 
 // A host that starts the usual way: both objects created and initialized,
-// buses on, 48 kHz, active. Runs that begin with a zero byte skip it.
+// buses on, 2 kHz (a short test tone keeps runs fast), active. Runs whose
+// second byte is zero skip it.
 void usualStart(Sim& s) {
   void* obj = nullptr;
   KV_FUZZ_CHECK(s.factory->lpVtbl->createInstance(s.factory, reinterpret_cast<Steinberg_FIDString>(dataPluginCID),
@@ -848,9 +851,9 @@ void usualStart(Sim& s) {
   KV_FUZZ_CHECK(s.ctrl.edit()->lpVtbl->initialize(s.ctrl.edit(), s.context()) == Steinberg_kResultOk);
   s.ctrl.hasContext = true;
   Steinberg_Vst_ProcessSetup setup = {Steinberg_Vst_ProcessModes_kRealtime, Steinberg_Vst_SymbolicSampleSizes_kSample32, 512,
-                                      8000.0};
+                                      2000.0};
   KV_FUZZ_CHECK(p.audio()->lpVtbl->setupProcessing(p.audio(), &setup) == Steinberg_kResultOk);
-  p.sampleRate = 8000.0f;
+  p.sampleRate = 2000.0f;
   KV_FUZZ_CHECK(p.component()->lpVtbl->activateBus(p.component(), Steinberg_Vst_MediaTypes_kAudio,
                                                    Steinberg_Vst_BusDirections_kOutput, 0, 1) == Steinberg_kResultOk);
   KV_FUZZ_CHECK(p.component()->lpVtbl->activateBus(p.component(), Steinberg_Vst_MediaTypes_kEvent,
