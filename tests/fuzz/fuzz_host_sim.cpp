@@ -22,6 +22,9 @@
 // (kOutOfMemory) exactly when the test sample cannot be allocated; a saved
 // state is always a valid blob; reference counts follow the references
 // held; the module's entry count returns to zero.
+//
+// KV_FUZZ_DEBUG=1 in the environment traces the steps, sample rates, saved
+// states and any bad sample of a run, for reading a finding.
 #include "tests/fuzz/plugin_under_test.h"
 
 #include <vector>
