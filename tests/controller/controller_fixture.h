@@ -6,18 +6,13 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "support/bits.h"
 #include "vst3/controller.h"
 
 namespace kvtest {
 
-inline uint64_t bitsOf(double v) {
-  uint64_t b;
-  memcpy(&b, &v, sizeof b);
-  return b;
-}
-
 // Equal as bit patterns (so 0.0 differs from -0.0 and NaN can be matched).
-#define EXPECT_SAME_BITS(a, b) EXPECT_EQ(kvtest::bitsOf(a), kvtest::bitsOf(b)) << (a) << " vs " << (b)
+#define EXPECT_SAME_BITS(a, b) EXPECT_EQ(bitsOf(static_cast<double>(a)), bitsOf(static_cast<double>(b))) << (a) << " vs " << (b)
 
 class ControllerTest : public ::testing::Test {
  protected:

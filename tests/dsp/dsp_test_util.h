@@ -9,19 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/bits.h"
+
 namespace dsptest {
-
-inline uint32_t bits(float x) {
-  uint32_t u;
-  memcpy(&u, &x, sizeof u);
-  return u;
-}
-
-inline float fromBits(uint32_t u) {
-  float x;
-  memcpy(&x, &u, sizeof x);
-  return x;
-}
 
 // xorshift32: the same sequence on every platform for a given seed.
 struct Rng {
@@ -47,7 +37,7 @@ inline std::vector<float> noise(uint32_t seed, size_t n, float lo = -1.0f, float
 // Index of the first sample whose bits differ, or -1.
 inline long firstBitDifference(const float* a, const float* b, size_t n) {
   for (size_t i = 0; i < n; ++i)
-    if (bits(a[i]) != bits(b[i])) return (long)i;
+    if (bitsOf(a[i]) != bitsOf(b[i])) return (long)i;
   return -1;
 }
 
@@ -55,6 +45,6 @@ inline long firstBitDifference(const float* a, const float* b, size_t n) {
 
 // Compares two floats by their bit patterns and shows both as numbers and hex.
 #define EXPECT_BITS_EQ(expected, actual)                                                        \
-  EXPECT_EQ(::dsptest::bits(expected), ::dsptest::bits(actual))                                 \
-      << "expected " << (expected) << " (0x" << std::hex << ::dsptest::bits(expected) << ")"  \
-      << ", got " << (actual) << " (0x" << ::dsptest::bits(actual) << std::dec << ")"
+  EXPECT_EQ(::bitsOf(expected), ::bitsOf(actual))                                 \
+      << "expected " << (expected) << " (0x" << std::hex << ::bitsOf(expected) << ")"  \
+      << ", got " << (actual) << " (0x" << ::bitsOf(actual) << std::dec << ")"

@@ -6,8 +6,6 @@
 
 #include "dsp_test_util.h"
 
-using dsptest::bits;
-using dsptest::fromBits;
 
 namespace {
 
@@ -30,7 +28,7 @@ void expectTable(float (*f)(float), const char* name, const Case* cases, size_t 
 // Every 97th bit pattern: a sweep through all exponents and both signs.
 template <typename F>
 void forSampledPatterns(F f) {
-  for (uint64_t u = 0; u <= 0xFFFFFFFFull; u += 97) f(fromBits((uint32_t)u));
+  for (uint64_t u = 0; u <= 0xFFFFFFFFull; u += 97) f(floatOfBits((uint32_t)u));
 }
 
 }  // namespace
@@ -48,9 +46,9 @@ TEST(FastMath, RoundingTables) {
   EXPECT_TABLE(fastFloor, floor);
   EXPECT_TABLE(fastCeil, ceil);
 
-  const float nan = fromBits(0x7fc00001u), negNan = fromBits(0xffa00000u);
-  EXPECT_EQ(bits(nan), bits(fastTrunc(nan)));
-  EXPECT_EQ(bits(negNan), bits(fastTrunc(negNan)));
+  const float nan = floatOfBits(0x7fc00001u), negNan = floatOfBits(0xffa00000u);
+  EXPECT_EQ(bitsOf(nan), bitsOf(fastTrunc(nan)));
+  EXPECT_EQ(bitsOf(negNan), bitsOf(fastTrunc(negNan)));
 }
 
 // The rounding functions agree with the C library for every sampled finite
@@ -61,23 +59,23 @@ TEST(FastMath, RoundingMatchesLibraryOverSweep) {
   forSampledPatterns([&](float x) {
     if (!isfinite(x) || failures > 10) return;
     const float c = ceilf(x);
-    const bool ok = bits(fastTrunc(x)) == bits(truncf(x)) && bits(fastFloor(x)) == bits(floorf(x)) &&
-                    bits(fastCeil(x)) == (c == 0.0f ? 0u : bits(c));
+    const bool ok = bitsOf(fastTrunc(x)) == bitsOf(truncf(x)) && bitsOf(fastFloor(x)) == bitsOf(floorf(x)) &&
+                    bitsOf(fastCeil(x)) == (c == 0.0f ? 0u : bitsOf(c));
     if (!ok) {
       ++failures;
-      ADD_FAILURE() << "x = " << x << " (0x" << std::hex << bits(x) << ")";
+      ADD_FAILURE() << "x = " << x << " (0x" << std::hex << bitsOf(x) << ")";
     }
   });
   EXPECT_EQ(0, failures);
 }
 
 TEST(FastMath, ReciprocalTable) {
-  const Case rcp[] = {{1.0f, fromBits(0x3f7fff35u)},
-                      {0.05f, fromBits(0x419ffffbu)},
-                      {2.0f, fromBits(0x3effff35u)},
+  const Case rcp[] = {{1.0f, floatOfBits(0x3f7fff35u)},
+                      {0.05f, floatOfBits(0x419ffffbu)},
+                      {2.0f, floatOfBits(0x3effff35u)},
                       {0.0f, inf}};
   EXPECT_TABLE(fastRcp, rcp);
-  EXPECT_BITS_EQ(fromBits(0x404bb7ddu), 0.15915494f * fastRcp(0.05f));
+  EXPECT_BITS_EQ(floatOfBits(0x404bb7ddu), 0.15915494f * fastRcp(0.05f));
 }
 
 // The bound holds for positive normal x below 2^125; from there on the
@@ -98,8 +96,8 @@ TEST(FastMath, Pow2Table) {
     EXPECT_BITS_EQ(ldexpf(1.0f, i), fastPow2((float)i));
   }
   const Case pow2[] = {{-0.0f, 1.0f},
-                       {0.5f, fromBits(0x3fb4e8deu)},
-                       {-0.75f, fromBits(0x3f1828adu)},
+                       {0.5f, floatOfBits(0x3fb4e8deu)},
+                       {-0.75f, floatOfBits(0x3f1828adu)},
                        {-126.0f, 0.0f},
                        {-126.000008f, 0.0f},
                        {-1000.0f, 0.0f},
@@ -108,7 +106,7 @@ TEST(FastMath, Pow2Table) {
   // Outside the domain the result is meaningless but the call is defined
   // (the integer steps wrap), which the sanitizer builds check.
   for (uint32_t nan : {0x7fc00000u, 0xffc00000u, 0xff800001u})
-    EXPECT_TRUE(isnan(fastPow2(fromBits(nan)))) << std::hex << nan;
+    EXPECT_TRUE(isnan(fastPow2(floatOfBits(nan)))) << std::hex << nan;
   (void)fastPow2(3e9f);
 }
 
@@ -125,10 +123,10 @@ TEST(FastMath, Log2AndDecibelTables) {
   const Case log2[] = {{1.0f, 4.7683716e-06f}, {2.0f, 1.0000048f}, {0.5f, -0.99999523f}};
   const Case db[] = {{0.0f, -600.0f},      {-0.0f, -600.0f},          {1e-31f, -600.0f},
                      {1e-30f, -599.97797f}, {1.0f, 2.8708459e-05f},    {2.0f, 6.020629f},
-                     {fromBits(0x7fc00000u), -600.0f}};
+                     {floatOfBits(0x7fc00000u), -600.0f}};
   EXPECT_TABLE(fastLog2, log2);
   EXPECT_TABLE(fastLinToDb, db);
-  EXPECT_EQ(0xc4160000u, bits(fastLinToDb(0.0f)));
+  EXPECT_EQ(0xc4160000u, bitsOf(fastLinToDb(0.0f)));
 }
 
 TEST(FastMath, Log2ErrorBound) {
@@ -143,7 +141,7 @@ TEST(FastMath, Log2ErrorBound) {
 
 TEST(FastMath, SineTable) {
   const Case sin[] = {{0.0f, 0.0f},   {0.25f, 1.0f},  {0.5f, -0.0f}, {0.75f, -1.0f},
-                      {1.25f, 1.0f},  {-0.25f, -1.0f}, {0.125f, fromBits(0x3f3243f7u)}};
+                      {1.25f, 1.0f},  {-0.25f, -1.0f}, {0.125f, floatOfBits(0x3f3243f7u)}};
   EXPECT_TABLE(fastSin2Pi, sin);
 }
 

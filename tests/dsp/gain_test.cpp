@@ -9,7 +9,6 @@
 
 #include "dsp_test_util.h"
 
-using dsptest::bits;
 
 namespace {
 
@@ -43,8 +42,8 @@ struct ReferenceGain {
 TEST(Gain, InitUsesTimeConstantOfFiftyMilliseconds) {
   GainCoeffs g;
   gainInit(&g);
-  EXPECT_EQ(0x404bb7ddu, bits(g.smootherCoeffs.cutoffUp));
-  EXPECT_EQ(0x404bb7ddu, bits(g.smootherCoeffs.cutoffDown));
+  EXPECT_EQ(0x404bb7ddu, bitsOf(g.smootherCoeffs.cutoffUp));
+  EXPECT_EQ(0x404bb7ddu, bitsOf(g.smootherCoeffs.cutoffDown));
   EXPECT_EQ(0.0f, g.smootherCoeffs.snapThresh);
   EXPECT_EQ(onePoleSnapAbsolute, g.smootherCoeffs.snapMode);
 }
@@ -55,7 +54,7 @@ TEST_F(Gain48k, AfterResetEverySampleIsScaledByExactlyTheTarget) {
   const auto x = dsptest::noise(1, 4096);
   std::vector<float> y(x.size());
   gainProcess(&g, x.data(), y.data(), x.size());
-  for (size_t i = 0; i < x.size(); ++i) ASSERT_EQ(bits(0.3f * x[i]), bits(y[i])) << i;
+  for (size_t i = 0; i < x.size(); ++i) ASSERT_EQ(bitsOf(0.3f * x[i]), bitsOf(y[i])) << i;
   EXPECT_BITS_EQ(0.3f, g.smootherState.prevOut);
   EXPECT_BITS_EQ(0.3f * -0.5f, gainProcessSample(&g, -0.5f));
 }
@@ -119,8 +118,8 @@ TEST_F(Gain48k, ChannelsShareTheSmoother) {
   float* y3[] = {ya.data(), yb.data(), gains.data()};  // channel 1 in place
   gainProcessChannels(&g, x3, y3, 3, n);
   for (size_t i = 0; i < n; ++i) {
-    ASSERT_EQ(bits(gains[i] * a[i]), bits(ya[i])) << i;
-    ASSERT_EQ(bits(gains[i] * b[i]), bits(yb[i])) << i;
+    ASSERT_EQ(bitsOf(gains[i] * a[i]), bitsOf(ya[i])) << i;
+    ASSERT_EQ(bitsOf(gains[i] * b[i]), bitsOf(yb[i])) << i;
   }
   gainProcess(&single, a.data(), ySingle.data(), n);
   EXPECT_EQ(-1, dsptest::firstBitDifference(ySingle.data(), ya.data(), n));
@@ -172,8 +171,8 @@ TEST_F(Gain48k, BlockwiseEqualsSampleBySampleReference) {
       ASSERT_EQ(-1, dsptest::firstBitDifference(yRef.data(), y.data(), total));
       ASSERT_EQ(-1, dsptest::firstBitDifference(yRef.data(), y2a.data(), total));
       ASSERT_EQ(-1, dsptest::firstBitDifference(yRefB.data(), y2b.data(), total));
-      ASSERT_EQ(bits(ref.gain), bits(gc.smootherState.prevOut));
-      ASSERT_EQ(bits(ref.gain), bits(gc2.smootherState.prevOut));
+      ASSERT_EQ(bitsOf(ref.gain), bitsOf(gc.smootherState.prevOut));
+      ASSERT_EQ(bitsOf(ref.gain), bitsOf(gc2.smootherState.prevOut));
     }
   }
 }

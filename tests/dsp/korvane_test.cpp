@@ -8,7 +8,6 @@
 
 #include "dsp_test_util.h"
 
-using dsptest::bits;
 
 static_assert(std::is_same<decltype(&Korvane::Gain<1>::process),
                            void (Korvane::Gain<1>::*)(const float* const*, float* const*, size_t)>::value,
@@ -32,12 +31,12 @@ static_assert(std::is_standard_layout<Korvane::PPM<2>>::value && std::is_standar
 namespace {
 
 bool sameState(const PpmState& a, const PpmState& b) {
-  return bits(a.level) == bits(b.level) &&
-         bits(a.envFollowerState.onePoleState.prevOut) == bits(b.envFollowerState.onePoleState.prevOut);
+  return bitsOf(a.level) == bitsOf(b.level) &&
+         bitsOf(a.envFollowerState.onePoleState.prevOut) == bitsOf(b.envFollowerState.onePoleState.prevOut);
 }
 
 bool sameState(const SamplerState& a, const SamplerState& b) {
-  return bits(a.position) == bits(b.position) && a.phase == b.phase;
+  return bitsOf(a.position) == bitsOf(b.position) && a.phase == b.phase;
 }
 
 const size_t blockSizes[] = {0, 1, 7, 64, 0, 333, 5};
@@ -159,14 +158,14 @@ TEST(Korvane, PpmResetSilencesEveryChannel) {
   m.reset();
   EXPECT_EQ(0, m.coeffs.envFollowerCoeffs.onePoleCoeffs.dirtyBits);
   for (size_t c = 0; c < 4; ++c) {
-    EXPECT_EQ(0xc4160000u, bits(m.getLevel(c)));
-    EXPECT_EQ(0u, bits(m.states[c].envFollowerState.onePoleState.prevOut));
+    EXPECT_EQ(0xc4160000u, bitsOf(m.getLevel(c)));
+    EXPECT_EQ(0u, bitsOf(m.states[c].envFollowerState.onePoleState.prevOut));
   }
   // An empty block applies a pending change and leaves every state alone.
   envFollowerSetRelease(&m.coeffs.envFollowerCoeffs, ppmReleaseTimeConstant);
   m.process(x, nullptr, 0);
   EXPECT_EQ(0, m.coeffs.envFollowerCoeffs.onePoleCoeffs.dirtyBits);
-  EXPECT_EQ(0xc4160000u, bits(m.getLevel(0)));
+  EXPECT_EQ(0xc4160000u, bitsOf(m.getLevel(0)));
 }
 
 // Sampler<1> and Sampler<2> against bare records over the same blocks, rate

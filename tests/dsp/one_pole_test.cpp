@@ -6,8 +6,6 @@
 
 #include "dsp_test_util.h"
 
-using dsptest::bits;
-using dsptest::fromBits;
 
 namespace {
 
@@ -35,26 +33,26 @@ TEST(OnePole, CutoffFromTimeConstant) {
   const struct {
     float tau;
     uint32_t cutoffBits;
-  } cases[] = {{0.05f, 0x404bb7ddu}, {fromBits(0x3f3d0145u), 0x3e5cbe16u}, {0.0f, 0x7f800000u}};
+  } cases[] = {{0.05f, 0x404bb7ddu}, {floatOfBits(0x3f3d0145u), 0x3e5cbe16u}, {0.0f, 0x7f800000u}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.tau);
     OnePoleCoeffs c;
     onePoleInit(&c);
     onePoleSetTimeConstant(&c, k.tau);
-    EXPECT_EQ(k.cutoffBits, bits(c.cutoffUp));
-    EXPECT_EQ(k.cutoffBits, bits(c.cutoffDown));
+    EXPECT_EQ(k.cutoffBits, bitsOf(c.cutoffUp));
+    EXPECT_EQ(k.cutoffBits, bitsOf(c.cutoffDown));
     onePoleInit(&c);
     onePoleSetTimeConstantUp(&c, k.tau);
-    EXPECT_EQ(k.cutoffBits, bits(c.cutoffUp));
+    EXPECT_EQ(k.cutoffBits, bitsOf(c.cutoffUp));
     onePoleSetTimeConstantDown(&c, k.tau);
-    EXPECT_EQ(k.cutoffBits, bits(c.cutoffDown));
+    EXPECT_EQ(k.cutoffBits, bitsOf(c.cutoffDown));
   }
 }
 
 // Cutoffs up to 159154944 Hz (0x4d17c830) give a small positive coefficient;
 // the next float above, and +infinity, give exactly 0.
 TEST_F(OnePole48k, InfiniteCutoffBoundary) {
-  const float edge = fromBits(0x4d17c830u);
+  const float edge = floatOfBits(0x4d17c830u);
   ASSERT_EQ(159154944.0f, edge);
   const struct {
     float cutoff;
@@ -65,8 +63,8 @@ TEST_F(OnePole48k, InfiniteCutoffBoundary) {
     onePoleSetCutoff(&c, k.cutoff);
     onePoleRefreshCoeffs(&c);
     if (k.zero) {
-      EXPECT_EQ(0u, bits(c.a1Up));
-      EXPECT_EQ(0u, bits(c.a1Down));
+      EXPECT_EQ(0u, bitsOf(c.a1Up));
+      EXPECT_EQ(0u, bitsOf(c.a1Down));
     } else {
       EXPECT_GT(c.a1Up, 0.0f);
       EXPECT_LT(c.a1Up, 1e-4f);
@@ -88,7 +86,7 @@ TEST(OnePole, InitThenRefreshComputesEverything) {
   OnePoleCoeffs c;
   onePoleInit(&c);
   EXPECT_EQ(-1, c.dirtyBits);
-  EXPECT_EQ(0u, bits(c.snapThresh));
+  EXPECT_EQ(0u, bitsOf(c.snapThresh));
   EXPECT_EQ(onePoleSnapAbsolute, c.snapMode);
   c.fsOver2Pi = 0.15915494f * 48000.0f;  // as onePoleSetSampleRate, without marking
   c.dirtyBits = -1;
@@ -98,7 +96,7 @@ TEST(OnePole, InitThenRefreshComputesEverything) {
   c.a1Up = c.a1Down = c.snapThreshSq = -1.0f;
   onePoleRefreshCoeffs(&c);
   EXPECT_EQ(0, c.dirtyBits);
-  EXPECT_EQ(0x3f7ffdafu, bits(c.a1Up));
+  EXPECT_EQ(0x3f7ffdafu, bitsOf(c.a1Up));
   EXPECT_GT(c.a1Down, 0.999f);
   EXPECT_LT(c.a1Down, c.a1Up);
   EXPECT_EQ(0.0625f, c.snapThreshSq);
@@ -125,7 +123,7 @@ TEST_F(OnePole48k, RefreshRecomputesOnlyMarkedCoefficients) {
   EXPECT_EQ(onePoleDirtyA1Down, c.dirtyBits);
   onePoleRefreshCoeffs(&c);
   EXPECT_BITS_EQ(a1Up, c.a1Up);
-  EXPECT_NE(bits(a1Down), bits(c.a1Down));
+  EXPECT_NE(bitsOf(a1Down), bitsOf(c.a1Down));
   EXPECT_EQ(0.0f, c.snapThreshSq);
 
   onePoleSetSnapThresh(&c, 3.0f);
@@ -246,7 +244,7 @@ TEST_F(OnePole48k, InfiniteCutoffsFollowInput) {
   const auto x = dsptest::noise(11, 64);
   for (OnePoleStepFn step : steps) {
     onePoleResetState(&s, 0.3f);
-    for (float v : x) ASSERT_EQ(bits(v), bits(step(&c, &s, v)));
+    for (float v : x) ASSERT_EQ(bitsOf(v), bitsOf(step(&c, &s, v)));
   }
 
   onePoleSetCutoffDown(&c, 3.1830971f);

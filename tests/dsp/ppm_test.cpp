@@ -9,8 +9,6 @@
 
 #include "dsp_test_util.h"
 
-using dsptest::bits;
-using dsptest::fromBits;
 
 namespace {
 
@@ -50,33 +48,33 @@ TEST(Ppm, BallisticsAtCommonSampleRates) {
     PpmCoeffs c;
     ppmInit(&c);
     const OnePoleCoeffs& p = c.envFollowerCoeffs.onePoleCoeffs;
-    EXPECT_EQ(0x7f800000u, bits(p.cutoffUp));
-    EXPECT_EQ(0x3e5cbe16u, bits(p.cutoffDown));
+    EXPECT_EQ(0x7f800000u, bitsOf(p.cutoffUp));
+    EXPECT_EQ(0x3e5cbe16u, bitsOf(p.cutoffDown));
     EXPECT_EQ(0.0f, p.snapThresh);
     ppmSetSampleRate(&c, k.fs);
     ppmResetCoeffs(&c);
     EXPECT_BITS_EQ(k.fsOver2Pi, p.fsOver2Pi);
-    EXPECT_EQ(0u, bits(p.a1Up));
-    EXPECT_EQ(k.a1DownBits, bits(p.a1Down));
+    EXPECT_EQ(0u, bitsOf(p.a1Up));
+    EXPECT_EQ(k.a1DownBits, bitsOf(p.a1Down));
   }
   // An attack time constant of 0 is the same instant attack.
   EnvFollowerCoeffs e;
   envFollowerInit(&e);
   envFollowerSetAttack(&e, 0.0f);
-  EXPECT_EQ(0x7f800000u, bits(e.onePoleCoeffs.cutoffUp));
+  EXPECT_EQ(0x7f800000u, bitsOf(e.onePoleCoeffs.cutoffUp));
 }
 
 TEST_F(Ppm48k, ResetAndSilence) {
   s.level = 3.0f;
   s.envFollowerState.onePoleState.prevOut = 0.5f;
   ppmResetState(&s);
-  EXPECT_EQ(0xc4160000u, bits(ppmGetLevel(&s)));
-  EXPECT_EQ(0u, bits(envelope()));
+  EXPECT_EQ(0xc4160000u, bitsOf(ppmGetLevel(&s)));
+  EXPECT_EQ(0u, bitsOf(envelope()));
   const std::vector<float> zeros(256, 0.0f);
   std::vector<float> y(256, 1.0f);
   ppmProcess(&c, &s, zeros.data(), y.data(), zeros.size());
-  EXPECT_EQ(0u, bits(envelope()));
-  for (float v : y) ASSERT_EQ(0xc4160000u, bits(v));
+  EXPECT_EQ(0u, bitsOf(envelope()));
+  for (float v : y) ASSERT_EQ(0xc4160000u, bitsOf(v));
 }
 
 // A full-scale sample of either sign sets the envelope to exactly 1 at once;
@@ -84,7 +82,7 @@ TEST_F(Ppm48k, ResetAndSilence) {
 TEST_F(Ppm48k, InstantAttackThenRelease) {
   for (float peak : {1.0f, -1.0f}) {
     ppmResetState(&s);
-    EXPECT_BITS_EQ(fromBits(0x37f0d2f2u), ppmProcessSample(&c, &s, peak));
+    EXPECT_BITS_EQ(floatOfBits(0x37f0d2f2u), ppmProcessSample(&c, &s, peak));
     EXPECT_BITS_EQ(1.0f, envelope());
     EXPECT_BITS_EQ(2.8708459e-05f, ppmGetLevel(&s));
     const float level = ppmProcessSample(&c, &s, 0.5f);
@@ -127,7 +125,7 @@ TEST_F(Ppm48k, DecayBelowFloorReadsMinus600) {
   const float level = ppmProcessSample(&c, &s, 0.0f);
   EXPECT_LT(envelope(), 1e-30f);
   EXPECT_GT(envelope(), 0.0f);
-  EXPECT_EQ(0xc4160000u, bits(level));
+  EXPECT_EQ(0xc4160000u, bitsOf(level));
 }
 
 TEST_F(Ppm48k, EmptyBlockKeepsStateButAppliesPendingChanges) {
@@ -158,7 +156,7 @@ TEST_F(Ppm48k, OutputIsOptional) {
   std::vector<float> y(x.size() + 1, 123.0f);
   ppmProcess(&c, &withOutput, x.data(), y.data(), x.size());
   ppmProcess(&c, &s, x.data(), nullptr, x.size());
-  for (size_t i = 0; i < x.size(); ++i) ASSERT_EQ(bits(ppmProcessSample(&c, &perSample, x[i])), bits(y[i])) << i;
+  for (size_t i = 0; i < x.size(); ++i) ASSERT_EQ(bitsOf(ppmProcessSample(&c, &perSample, x[i])), bitsOf(y[i])) << i;
   EXPECT_EQ(123.0f, y.back());
   EXPECT_BITS_EQ(withOutput.level, s.level);
   EXPECT_BITS_EQ(withOutput.envFollowerState.onePoleState.prevOut, envelope());
@@ -179,11 +177,11 @@ TEST_F(Ppm48k, BlockwiseEqualsSampleBySampleReference) {
     for (size_t start = 0; start < total; start += block) {
       const size_t n = start + block <= total ? block : total - start;
       ppmProcess(&c, &s, x.data() + start, y.data() + start, n);
-      ASSERT_EQ(bits(y[start + n - 1]), bits(ppmGetLevel(&s)));
+      ASSERT_EQ(bitsOf(y[start + n - 1]), bitsOf(ppmGetLevel(&s)));
     }
     for (size_t i = 0; i < total; ++i) yRef[i] = ref.step(x[i]);
     ASSERT_EQ(-1, dsptest::firstBitDifference(yRef.data(), y.data(), total));
-    ASSERT_EQ(bits(ref.env), bits(envelope()));
+    ASSERT_EQ(bitsOf(ref.env), bitsOf(envelope()));
   }
 }
 
@@ -209,7 +207,7 @@ TEST_F(Ppm48k, ChannelsAreIndependent) {
     EXPECT_BITS_EQ(alone[ch].level, st[ch].level);
     EXPECT_BITS_EQ(alone[ch].envFollowerState.onePoleState.prevOut, st[ch].envFollowerState.onePoleState.prevOut);
   }
-  EXPECT_EQ(0xc4160000u, bits(st[2].level));
+  EXPECT_EQ(0xc4160000u, bitsOf(st[2].level));
 
   for (auto& v : st) ppmResetState(&v);
   ppmProcessChannels(&c, ptrs, x, nullptr, 3, n);

@@ -9,7 +9,6 @@
 
 #include "dsp_test_util.h"
 
-using dsptest::bits;
 
 namespace {
 
@@ -85,7 +84,7 @@ TEST(Sampler, InitAndReset) {
   EXPECT_EQ(1.0f, c.rate);
   SamplerState s{7.5f, samplerPhaseDone};
   samplerResetState(&s);
-  EXPECT_EQ(0u, bits(s.position));
+  EXPECT_EQ(0u, bitsOf(s.position));
   EXPECT_EQ(samplerPhaseNotStarted, s.phase);
 }
 
@@ -134,7 +133,7 @@ TEST(Sampler, EmptyBuffer) {
   float y[6];
   for (int i = 0; i < 6; ++i) {
     samplerProcess(&c, &s, nullptr, 0, &y[i], 1);
-    EXPECT_EQ(0u, bits(y[i])) << i;
+    EXPECT_EQ(0u, bitsOf(y[i])) << i;
     EXPECT_EQ(i < 3 ? samplerPhasePlaying : samplerPhaseDone, s.phase) << i;
   }
   EXPECT_EQ(3.0f, s.position);
@@ -235,7 +234,7 @@ TEST(Sampler, BlockwiseEqualsSampleBySampleReference) {
         }
       }
       ASSERT_EQ(-1, dsptest::firstBitDifference(yRef.data(), y.data(), total));
-      ASSERT_EQ(bits(p), bits(s.position));
+      ASSERT_EQ(bitsOf(p), bitsOf(s.position));
       ASSERT_EQ(phase, s.phase);
     }
   }

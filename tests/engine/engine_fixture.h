@@ -13,17 +13,7 @@
 
 #include "engine/synth_engine.h"
 
-inline uint32_t bitsOf(float x) {
-  uint32_t u;
-  memcpy(&u, &x, sizeof u);
-  return u;
-}
-
-inline float floatOf(uint32_t u) {
-  float x;
-  memcpy(&x, &u, sizeof x);
-  return x;
-}
+#include "support/bits.h"
 
 // Fields of the DSP modules, reached the way each flavour holds them.
 inline float probeSamplerRate(const synthEngine* e) {
@@ -101,7 +91,7 @@ class EngineHolder {
   // Renders n samples into a fresh buffer (prefilled with a marker so that
   // unwritten samples show).
   std::vector<float> render(size_t n) {
-    std::vector<float> out(n + 1, floatOf(0x7fc0dead));
+    std::vector<float> out(n + 1, floatOfBits(0x7fc0dead));
     float* channels[1] = {out.data()};
     engineProcess(e_, channels, n);
     if (bitsOf(out[n]) != 0x7fc0deadu) ADD_FAILURE() << "engineProcess wrote past sample " << n;

@@ -39,7 +39,7 @@ TEST(EnginePitch, TuneChangeAppliesAtTheNextBlock) {
   const float before = probeSamplerState(e.get())->position;
   e.render(1);
   EXPECT_EQ(bitsOf(probeSamplerRate(e.get())), 0x3f879c7cu);
-  EXPECT_EQ(bitsOf(probeSamplerState(e.get())->position), bitsOf(before + floatOf(0x3f879c7c)));
+  EXPECT_EQ(bitsOf(probeSamplerState(e.get())->position), bitsOf(before + floatOfBits(0x3f879c7c)));
 }
 
 // A step of a note-handling script: a MIDI message, or a block of n samples.

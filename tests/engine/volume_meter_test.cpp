@@ -119,7 +119,7 @@ TEST(EngineMeter, RisesWithTheToneAndFallsAfterRelease) {
     last = e.level();
   }
   float expected = envelope;
-  for (int i = 0; i < 17 * 4800; ++i) expected = (expected - 0.0f) * floatOf(0x3f7ffdaf) + 0.0f;
+  for (int i = 0; i < 17 * 4800; ++i) expected = (expected - 0.0f) * floatOfBits(0x3f7ffdaf) + 0.0f;
   EXPECT_EQ(bitsOf(probeMeter(e.get())->envFollowerState.onePoleState.prevOut), bitsOf(expected));
   EXPECT_EQ(bitsOf(e.level()), bitsOf(fastLinToDb(expected)));
   EXPECT_NEAR(peak - last, 25.06f, 0.1f);

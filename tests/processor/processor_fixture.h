@@ -14,21 +14,7 @@
 #include "host/parameter_changes.h"
 #include "vst3/processor_tables.h"
 
-inline uint32_t bitsOf(float f) {
-  uint32_t u;
-  memcpy(&u, &f, sizeof u);
-  return u;
-}
-inline uint64_t bitsOf(double d) {
-  uint64_t u;
-  memcpy(&u, &d, sizeof u);
-  return u;
-}
-inline float floatOfBits(uint32_t u) {
-  float f;
-  memcpy(&f, &u, sizeof f);
-  return f;
-}
+#include "support/bits.h"
 
 // Creates the record the way the factory does: malloc, the three table
 // pointers, one reference, no host context, no sample block.
