@@ -867,6 +867,13 @@ void usualStart(Sim& s) {
 }
 
 void releaseAll(Sim& s) {
+  if (s.proc.held.alive()) {
+    // Whatever the run did, the state the processor saves now is valid.
+    kvhost::MemoryStream out;
+    KV_FUZZ_CHECK(s.proc.component()->lpVtbl->getState(s.proc.component(), out.stream()) == Steinberg_kResultOk);
+    float values[2];
+    fuzzCheckBlob(out.bytes(), values);
+  }
   while (s.proc.held.alive()) checkedRelease(s.proc.held, s.proc.held.refs.size() - 1);
   while (s.ctrl.held.alive()) checkedRelease(s.ctrl.held, s.ctrl.held.refs.size() - 1);
   s.ctrl.handler = -1;
