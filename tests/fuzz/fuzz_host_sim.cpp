@@ -81,7 +81,7 @@ Iid pickIid(FuzzInput& in) {
 bool iidIs(const Iid& id, const Steinberg_TUID other) { return memcmp(id.bytes, other, 16) == 0; }
 
 double pickSampleRate(FuzzInput& in) {
-  static const double table[] = {0.0,    -0.0,    -44100.0, NAN,     INFINITY, -INFINITY, 1.0,    0.5,
+  static const double table[] = {8000.0, 0.0,    -0.0,    -44100.0, NAN,     INFINITY, -INFINITY, 1.0,    0.5,
                                  100.0,  1000.0,  8000.0,   22050.0, 44100.0,  48000.0,   96000.0, 192000.0,
                                  209715.0, 209716.0, 384000.0, 1e6,   1e9,      1e20,      3.4e38, 3.5e38,
                                  1e300,  DBL_MAX, 5e-324,   1e-40,   -1e300,   1e-37,     1.2e-36, 1.3e-36};
@@ -90,7 +90,7 @@ double pickSampleRate(FuzzInput& in) {
 }
 
 Steinberg_int32 pickNumSamples(FuzzInput& in) {
-  static const Steinberg_int32 table[] = {0,  -1, INT32_MIN, 1,   2,   3,   4,    5,    7,    8,   15,
+  static const Steinberg_int32 table[] = {64, 0,  -1, INT32_MIN, 1,   2,   3,   4,    5,    7,    8,   15,
                                           16, 17, 63,        64,  100, 128, 256,  512,  1024, 4096, 8192};
   if (in.rarely(6)) return static_cast<Steinberg_int32>(in.range(-1000, 8192));
   return in.pick(table);
@@ -347,7 +347,7 @@ void processorActivateBus(Sim& s) {
   const Steinberg_Vst_MediaType type = in.rarely(8) ? in.i32() : in.byte() % 2;
   const Steinberg_Vst_BusDirection dir = in.rarely(8) ? in.i32() : in.byte() % 2;
   const Steinberg_int32 index = in.rarely(4) ? pickSmallInt(in) : 0;
-  const Steinberg_TBool state = in.rarely(4) ? in.byte() : (in.flag() ? 1 : 0);
+  const Steinberg_TBool state = in.rarely(4) ? in.byte() : (in.flag() ? 0 : 1);
   const Steinberg_tresult r = p.component()->lpVtbl->activateBus(p.component(), type, dir, index, state);
   const bool audioOut = type == Steinberg_Vst_MediaTypes_kAudio && dir == Steinberg_Vst_BusDirections_kOutput;
   const bool eventIn = type == Steinberg_Vst_MediaTypes_kEvent && dir == Steinberg_Vst_BusDirections_kInput;
@@ -362,7 +362,7 @@ void processorActivateBus(Sim& s) {
 void processorSetActive(Sim& s) {
   Processor& p = s.proc;
   if (!p.held.alive()) return;
-  const bool on = s.in.byte() % 4 != 0;
+  const bool on = s.in.byte() % 4 != 3;
   if (!on) {
     KV_FUZZ_CHECK(p.component()->lpVtbl->setActive(p.component(), 0) == Steinberg_kResultOk);
     p.renders = false;
@@ -538,7 +538,7 @@ struct Block {
       static const Steinberg_int16 pitches[] = {69, 60, 81, 0, 127, 128, 255, -1, 32767, -32768, 57, 93};
       const Steinberg_int16 channel = in.rarely(6) ? static_cast<Steinberg_int16>(in.u16()) : static_cast<Steinberg_int16>(in.byte() % 16);
       const Steinberg_int16 pitch = in.rarely(4) ? static_cast<Steinberg_int16>(in.u16()) : in.pick(pitches);
-      const float velocity = in.rarely(2) ? 1.0f : in.interestingFloat();
+      const float velocity = in.rarely(2) ? in.interestingFloat() : 1.0f;
       if (e.type == 1) {
         e.noteOff.channel = channel;
         e.noteOff.pitch = pitch;
@@ -834,8 +834,8 @@ void step(Sim& s) {
 }
 
 // A host that starts the usual way: both objects created and initialized,
-// buses on, 2 kHz (a short test tone keeps runs fast), active. Runs whose
-// second byte is zero skip it.
+// buses on, 2 kHz (a short test tone keeps runs fast), active. About one run
+// in eight skips it (second byte 7 modulo 8).
 void usualStart(Sim& s) {
   void* obj = nullptr;
   KV_FUZZ_CHECK(s.factory->lpVtbl->createInstance(s.factory, reinterpret_cast<Steinberg_FIDString>(dataPluginCID),
@@ -888,7 +888,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < entries; ++i) KV_FUZZ_CHECK(ModuleEntry(nullptr));
   KV_FUZZ_CHECK(refs == entries && bindir != nullptr && datadir != nullptr);
   s.factory = GetPluginFactory();
-  if (s.in.byte() != 0) usualStart(s);
+  if (!s.in.rarely(8)) usualStart(s);
   for (int i = 0; i < 64 && !s.in.empty(); ++i) step(s);
   releaseAll(s);
   for (int i = entries; i > 0; --i) KV_FUZZ_CHECK(ModuleExit() == (i > 1));

@@ -54,8 +54,9 @@ class FuzzInput {
 
   uint8_t byte() { return pos_ < size_ ? data_[pos_++] : 0; }
   bool flag() { return (byte() & 1) != 0; }
-  // True about once in `n` reads of evenly spread bytes.
-  bool rarely(unsigned n) { return byte() % n == 0; }
+  // True about once in `n` reads of evenly spread bytes; false for a zero
+  // byte, so that zeros (and the end of the input) take the common path.
+  bool rarely(unsigned n) { return byte() % n == n - 1; }
 
   void bytes(void* out, size_t n) {
     uint8_t* o = static_cast<uint8_t*>(out);

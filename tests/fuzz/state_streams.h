@@ -52,7 +52,7 @@ inline FuzzStreamPlan fuzzStreamPlan(FuzzInput& in) {
   if (faults & 0x80) f.readCountLie = static_cast<int32_t>(in.range(-9, 9));
   plan.clean = (faults & ~0x40) == 0;  // the result of read alone is never examined: only its count
 
-  if (in.flag()) {
+  if (!in.flag()) {
     float v[2] = {in.interestingFloat(), in.interestingFloat()};
     plan.bytes.resize(sizeof v);
     memcpy(plan.bytes.data(), v, sizeof v);
