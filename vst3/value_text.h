@@ -85,14 +85,16 @@ static void valueTextPutScientific(valueTextCursor& w, bool negative, double m) 
   valueTextPutUnsigned(w, exponent);
 }
 
-// Integer digits beyond which the plain text cannot fit: sign, digits, "."
-// and two decimals must leave room for the terminator in 128 units.
-inline constexpr int valueTextMaxIntegerDigits = static_cast<int>(valueTextUnits) - 1 - 1 - 3;
+// Integer digits beyond which the plain text of a positive value cannot fit:
+// digits, "." and two decimals must leave room for the terminator in 128
+// units. A negative value's sign takes one more unit.
+inline constexpr int valueTextMaxIntegerDigits = static_cast<int>(valueTextUnits) - 1 - 3;
 
 // Writes x into text (valueTextUnits units, terminator included), never past
 // its end. Finite values whose text fits get the plain form above; NaN gives
 // "nan", the infinities "inf" and "-inf", and finite magnitudes too large for
-// the buffer (about 1e123 and up) the form of valueTextPutScientific.
+// the buffer (about 1e124 and up, or -1e123 and below) the form of
+// valueTextPutScientific.
 // [any thread] Touches nothing but text.
 static void valueTextFormat(double x, Steinberg_Vst_TChar* text) {
   valueTextCursor w = {text, 0, false};
@@ -120,7 +122,7 @@ static void valueTextFormat(double x, Steinberg_Vst_TChar* text) {
         p = p * 10.0;
         ++digits;
       }
-      if (digits > valueTextMaxIntegerDigits) {
+      if (digits > valueTextMaxIntegerDigits - (negative ? 1 : 0)) {
         w.overflow = true;
       } else {
         // p is finite here and shrinks tenfold each step: the loop ends.

@@ -200,6 +200,33 @@ TEST(ValueTextFormat, LargeMagnitudesFitOrSwitchToExponentForm) {
   EXPECT_EQ(formatGuarded(1e300).substr(4), "e300");
 }
 
+// The plain text is kept whenever it fits in 127 characters: 124 integer
+// digits for a positive value, 123 once a minus sign comes first. The digit
+// count follows the power of ten built by repeated multiplication.
+TEST(ValueTextFormat, PlainFormUpToTheLastUnitThatFits) {
+  double power[125];  // power[k]: 1 multiplied by 10 k times
+  power[0] = 1.0;
+  for (int k = 1; k < 125; ++k) power[k] = power[k - 1] * 10.0;
+  const double digits124 = power[123];
+  const double digits125 = power[124];
+  const struct {
+    double x;
+    size_t plainLength;  // 0: exponent form
+  } cases[] = {
+      {nextafter(digits124, 0.0), 126}, {digits124, 127}, {nextafter(digits125, 0.0), 127}, {digits125, 0},
+      {-nextafter(digits124, 0.0), 127}, {-digits124, 0},
+  };
+  for (const auto& c : cases) {
+    const std::string s = formatGuarded(c.x);
+    if (c.plainLength == 0) {
+      EXPECT_NE(s.find('e'), std::string::npos) << s;
+    } else {
+      EXPECT_TRUE(isPlainForm(s)) << s;
+      EXPECT_EQ(s.size(), c.plainLength) << c.x;
+    }
+  }
+}
+
 TEST(ValueTextFormat, AnyBitPatternStaysInsideTheBuffer) {
   std::mt19937_64 random(20261222);
   for (int n = 0; n < 200000; ++n) {
