@@ -26,6 +26,7 @@ static pluginInstance* pluginCreate() {
   pluginInstance* p = static_cast<pluginInstance*>(malloc(sizeof(pluginInstance)));
   if (p == nullptr) return nullptr;
   memset(static_cast<void*>(p), 0, sizeof *p);  // plain memory: no constructor runs on the record
+  engineInit(&p->engine);  // a working engine for a host that activates before initialize
   for (int i = 0; i < 2; ++i) {
     p->paramValues[i] = static_cast<float>(parameterInData[i].defaultValue);
     p->paramValuesSync[i] = static_cast<float>(parameterInData[i].defaultValue);

@@ -119,6 +119,32 @@ TEST(RealEngine, RateZeroRendersSilence) {
   for (float s : b.samples) EXPECT_EQ(bitsOf(s), 0u);
 }
 
+// A host that activates and processes before initialize: the engine is set up
+// from creation, so the processor plays exactly as an initialized one does.
+TEST(RealEngine, ActivationBeforeInitializePlaysAsAfterIt) {
+  RealProcessor early, usual;
+  usual.bringUp(48000.0);
+  Steinberg_Vst_ProcessSetup s = {Steinberg_Vst_ProcessModes_kRealtime, Steinberg_Vst_SymbolicSampleSizes_kSample32, 512, 48000.0};
+  ASSERT_EQ(early.processor->lpVtbl->setupProcessing(early.processor, &s), Steinberg_kResultOk);
+  for (Steinberg_Vst_MediaType type : {Steinberg_Vst_MediaTypes_kAudio, Steinberg_Vst_MediaTypes_kEvent}) {
+    const Steinberg_Vst_BusDirection dir =
+        type == Steinberg_Vst_MediaTypes_kAudio ? Steinberg_Vst_BusDirections_kOutput : Steinberg_Vst_BusDirections_kInput;
+    ASSERT_EQ(early.component->lpVtbl->activateBus(early.component, type, dir, 0, 1), Steinberg_kResultOk);
+  }
+  ASSERT_EQ(early.component->lpVtbl->setActive(early.component, 1), Steinberg_kResultOk);
+  for (int block = 0; block < 4; ++block) {
+    SCOPED_TRACE(block);
+    HostBlock a(256), b(256);
+    for (HostBlock* h : {&a, &b}) {
+      if (block == 0) h->events.events = {kvhost::noteOn(0, 72, 1.0f)};
+      if (block == 2) h->in.add(paramIdVolume, {{0, 0.8}});
+    }
+    a.process(early);
+    b.process(usual);
+    for (size_t i = 0; i < a.samples.size(); ++i) ASSERT_EQ(bitsOf(a.samples[i]), bitsOf(b.samples[i])) << "sample " << i;
+  }
+}
+
 }  // namespace
 
 namespace {
