@@ -600,7 +600,7 @@ void checkBlockOutput(const Processor& p, const Block& b) {
         if (getenv("KV_FUZZ_DEBUG") && !(v == v && fabsf(v) <= 1.000001f))
           fprintf(stderr, "sample %zu of %zu: %.9g (renders %d, engine channel %d)\n", i, b.samples(), v, p.renders, engineChannel);
         KV_FUZZ_CHECK(v == v && fabsf(v) <= 1.000001f);
-        if (!engineChannel) KV_FUZZ_CHECK(fuzzBits(v) == 0);
+        if (!engineChannel) KV_FUZZ_CHECK(bitsOf(v) == 0);
       }
     }
   }
@@ -679,7 +679,7 @@ void processorSetState(Sim& s) {
   KV_FUZZ_CHECK(p.component()->lpVtbl->getState(p.component(), out.stream()) == Steinberg_kResultOk);
   float values[2];
   fuzzCheckBlob(out.bytes(), values);
-  KV_FUZZ_CHECK(fuzzBits(values[0]) == fuzzBits(loaded[0]) && fuzzBits(values[1]) == fuzzBits(loaded[1]));
+  KV_FUZZ_CHECK(bitsOf(values[0]) == bitsOf(loaded[0]) && bitsOf(values[1]) == bitsOf(loaded[1]));
 }
 
 // ---- Controller ---------------------------------------------------------------------
@@ -736,14 +736,14 @@ void controllerValues(Sim& s) {
     }
     case 1: {
       const double n = e->lpVtbl->getParamNormalized(e, id);
-      if (i >= 3) KV_FUZZ_CHECK(fuzzBits(n) == fuzzBits(c.midiValues[i - 3]));
+      if (i >= 3) KV_FUZZ_CHECK(bitsOf(n) == bitsOf(c.midiValues[i - 3]));
       if (i >= 0 && i < 3) KV_FUZZ_CHECK((n >= 0.0 && n <= 1.0) || n != n);  // NaN stays NaN
       break;
     }
     case 2: {
       const double plain = e->lpVtbl->normalizedParamToPlain(e, id, v);
       const double back = e->lpVtbl->plainParamToNormalized(e, id, v);
-      if (i < 0 || i >= 3) KV_FUZZ_CHECK(fuzzBits(plain) == fuzzBits(v) && fuzzBits(back) == fuzzBits(v));
+      if (i < 0 || i >= 3) KV_FUZZ_CHECK(bitsOf(plain) == bitsOf(v) && bitsOf(back) == bitsOf(v));
       break;
     }
     case 3: {

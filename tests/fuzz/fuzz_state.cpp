@@ -70,7 +70,7 @@ void checkGetState(Objects& o, FuzzInput& in, const float expected[2]) {
   if (!full) return;
   float saved[2];
   fuzzCheckBlob(out.bytes(), saved);
-  KV_FUZZ_CHECK(fuzzBits(saved[0]) == fuzzBits(expected[0]) && fuzzBits(saved[1]) == fuzzBits(expected[1]));
+  KV_FUZZ_CHECK(bitsOf(saved[0]) == bitsOf(expected[0]) && bitsOf(saved[1]) == bitsOf(expected[1]));
 }
 
 void processEmptyBlock(Objects& o) {
@@ -109,8 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           kvhost::MemoryStream peek;
           KV_FUZZ_CHECK(o.component->lpVtbl->getState(o.component, peek.stream()) == Steinberg_kResultOk);
           fuzzCheckBlob(peek.bytes(), procState);
-          if (plan.clean) KV_FUZZ_CHECK(fuzzBits(procState[0]) == fuzzBits(loaded[0]) &&
-                                        fuzzBits(procState[1]) == fuzzBits(loaded[1]));
+          if (plan.clean) KV_FUZZ_CHECK(bitsOf(procState[0]) == bitsOf(loaded[0]) &&
+                                        bitsOf(procState[1]) == bitsOf(loaded[1]));
         }
         break;
       }
@@ -139,10 +139,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               double v = raw[i];
               if (v < parameterInData[i].minValue) v = parameterInData[i].minValue;
               if (v > parameterInData[i].maxValue) v = parameterInData[i].maxValue;
-              KV_FUZZ_CHECK(fuzzBits(n) == fuzzBits(paramMapToNormalized(parameterInData[i], v)));
+              KV_FUZZ_CHECK(bitsOf(n) == bitsOf(paramMapToNormalized(parameterInData[i], v)));
             }
           } else {
-            KV_FUZZ_CHECK(fuzzBits(n) == fuzzBits(ctrlNormalized[i]));
+            KV_FUZZ_CHECK(bitsOf(n) == bitsOf(ctrlNormalized[i]));
           }
         }
         break;

@@ -16,6 +16,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "tests/support/bits.h"
+
 // The sanitizers' allocators return null for requests they refuse, as the C
 // library does, instead of stopping the program. Options given in the
 // environment still come on top.
@@ -31,17 +33,6 @@ extern "C" const char* __tsan_default_options() { return "allocator_may_return_n
       abort();                                                                       \
     }                                                                                \
   } while (0)
-
-inline uint32_t fuzzBits(float f) {
-  uint32_t u;
-  memcpy(&u, &f, sizeof u);
-  return u;
-}
-inline uint64_t fuzzBits(double d) {
-  uint64_t u;
-  memcpy(&u, &d, sizeof u);
-  return u;
-}
 
 // Reads choices from the front of the input; past its end every read gives
 // zero bytes, so any input, empty included, is a complete run.

@@ -120,12 +120,12 @@ void valueByString(Steinberg_Vst_IEditController* c, FuzzInput& in) {
   const int i = indexOfId(id);
   if (i < 0) {
     KV_FUZZ_CHECK(r == Steinberg_kResultFalse);
-    KV_FUZZ_CHECK(fuzzBits(out) == fuzzBits(sentinel));
+    KV_FUZZ_CHECK(bitsOf(out) == bitsOf(sentinel));
   } else {
     KV_FUZZ_CHECK(r == Steinberg_kResultOk);
     const double number = referenceRead(text);
     const double expected = i < 3 ? paramMapToNormalized(parameterDataOfEntry(static_cast<size_t>(i)), number) : number;
-    KV_FUZZ_CHECK(fuzzBits(out) == fuzzBits(expected) || (out != out && expected != expected));
+    KV_FUZZ_CHECK(bitsOf(out) == bitsOf(expected) || (out != out && expected != expected));
   }
   free(text);
 }
