@@ -37,6 +37,16 @@ static void factoryFillClassHead(Steinberg_int32 index, Info* info) {
   }
 }
 
+// The 8-bit class name (info and info 2).
+template <typename Info>
+static void factoryFillNarrowName(Steinberg_int32 index, Info* info) {
+  if (index == 0) {
+    factoryCopyText(info->name, dataProductName);
+  } else {
+    factoryCopyText(info->name, dataVST3ControllerName);
+  }
+}
+
 // Class flags and sub-categories (narrow in both info 2 and unicode info).
 template <typename Info>
 static void factoryFillClassKind(Steinberg_int32 index, Info* info) {
@@ -100,11 +110,7 @@ static Steinberg_tresult KV_VST3_API factoryGetClassInfo(void* self, Steinberg_i
   (void)self;
   if (!factoryIsClassIndex(index)) return Steinberg_kInvalidArgument;
   factoryFillClassHead(index, info);
-  if (index == 0) {
-    factoryCopyText(info->name, dataProductName);
-  } else {
-    factoryCopyText(info->name, dataVST3ControllerName);
-  }
+  factoryFillNarrowName(index, info);
   return Steinberg_kResultOk;
 }
 
@@ -118,11 +124,7 @@ static Steinberg_tresult KV_VST3_API factoryGetClassInfo2(void* self, Steinberg_
   (void)self;
   if (!factoryIsClassIndex(index)) return Steinberg_kInvalidArgument;
   factoryFillClassHead(index, info);
-  if (index == 0) {
-    factoryCopyText(info->name, dataProductName);
-  } else {
-    factoryCopyText(info->name, dataVST3ControllerName);
-  }
+  factoryFillNarrowName(index, info);
   factoryFillClassKind(index, info);
   info->vendor[0] = '\0';
   factoryCopyText(info->version, dataProductVersion);
