@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tools/common/json_quote.h"
+
 #include "vst3/abi/vst3.h"
 
 namespace kvhost {
@@ -25,8 +27,6 @@ std::string cidHex(const Steinberg_TUID cid);
 // The same four words, separated by spaces.
 std::string cidWords(const Steinberg_TUID cid);
 
-// A JSON string literal of UTF-8 text.
-std::string jsonQuote(const std::string& text);
 
 // A double as JSON: the shortest text that reads back as the same value;
 // non-finite values (not JSON) as null.

@@ -12,26 +12,9 @@
 #include <string>
 
 #include "descriptor/descriptor.h"
+#include "tools/common/json_quote.h"
 
 namespace {
-
-std::string quote(const std::string& text) {
-  std::string out = "\"";
-  for (char ch : text) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (c < 0x20) {
-      char esc[8];
-      snprintf(esc, sizeof esc, "\\u%04x", c);
-      out += esc;
-    } else {
-      out += ch;
-    }
-  }
-  return out + "\"";
-}
 
 // The wide descriptor texts are ASCII; anything else would need UTF-8.
 std::string fromWide(const WideName& text) {
@@ -58,19 +41,19 @@ struct ClassEntry {
 
 std::string classJson(const ClassEntry& c) {
   std::string o = "    {\n";
-  o += "      \"CID\": " + quote(cid(c.cidWords)) + ",\n";
-  o += "      \"Category\": " + quote(c.category) + ",\n";
-  o += "      \"Name\": " + quote(c.name) + ",\n";
-  o += "      \"Vendor\": " + quote(dataVendor) + ",\n";
-  o += "      \"Version\": " + quote(fromWide(dataProductVersionW)) + ",\n";
-  o += "      \"SDKVersion\": " + quote(fromWide(dataVST3SDKVersionW)) + ",\n";
+  o += "      \"CID\": " + jsonQuote(cid(c.cidWords)) + ",\n";
+  o += "      \"Category\": " + jsonQuote(c.category) + ",\n";
+  o += "      \"Name\": " + jsonQuote(c.name) + ",\n";
+  o += "      \"Vendor\": " + jsonQuote(dataVendor) + ",\n";
+  o += "      \"Version\": " + jsonQuote(fromWide(dataProductVersionW)) + ",\n";
+  o += "      \"SDKVersion\": " + jsonQuote(fromWide(dataVST3SDKVersionW)) + ",\n";
   const std::string sub = c.subCategories;
   if (!sub.empty()) {
     o += "      \"Sub Categories\": [";
     size_t start = 0;
     for (bool first = true;; first = false) {
       const size_t bar = sub.find('|', start);
-      o += (first ? "" : ", ") + quote(sub.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+      o += (first ? "" : ", ") + jsonQuote(sub.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
       if (bar == std::string::npos) break;
       start = bar + 1;
     }
@@ -89,12 +72,12 @@ std::string moduleInfoJson() {
   const ClassEntry controller = {dataControllerCIDWords, dataControllerCategory, dataVST3ControllerName, "",
                                  dataControllerClassFlags};
   std::string o = "{\n";
-  o += "  \"Name\": " + quote(dataModuleName) + ",\n";
-  o += "  \"Version\": " + quote(dataProductVersion) + ",\n";
+  o += "  \"Name\": " + jsonQuote(dataModuleName) + ",\n";
+  o += "  \"Version\": " + jsonQuote(dataProductVersion) + ",\n";
   o += "  \"Factory Info\": {\n";
-  o += "    \"Vendor\": " + quote(dataVendor) + ",\n";
-  o += "    \"URL\": " + quote(dataVendorUrl) + ",\n";
-  o += "    \"E-Mail\": " + quote(dataVendorEmail) + ",\n";
+  o += "    \"Vendor\": " + jsonQuote(dataVendor) + ",\n";
+  o += "    \"URL\": " + jsonQuote(dataVendorUrl) + ",\n";
+  o += "    \"E-Mail\": " + jsonQuote(dataVendorEmail) + ",\n";
   o += "    \"Flags\": {\n";
   o += std::string("      \"Unicode\": ") + boolean(dataFactoryFlags & Steinberg_PFactoryInfo_kUnicode) + ",\n";
   o += std::string("      \"Classes Discardable\": ") + boolean(dataFactoryFlags & Steinberg_PFactoryInfo_kClassesDiscardable) + ",\n";
