@@ -3,7 +3,7 @@
 #pragma once
 
 #include "descriptor/flavour.h"
-#include "vst3/abi/vst3.h"
+#include "abi/vst3.h"
 
 // Narrow texts are zero-terminated; wide texts are complete 64-unit arrays
 // (the text, then zero units to the end), copied whole where they are used.

@@ -4,7 +4,7 @@
 
 #include <math.h>
 
-#include "vst3/abi/vst3.h"
+#include "abi/vst3.h"
 
 // ---- Buses: one mono audio output, one 16-channel event input ---------------
 

@@ -8,7 +8,7 @@
 
 #include <string.h>
 
-#include "vst3/abi/vst3.h"
+#include "abi/vst3.h"
 
 namespace kvhost {
 

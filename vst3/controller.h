@@ -15,7 +15,7 @@
 #include <string.h>
 
 #include "descriptor/descriptor.h"
-#include "vst3/abi/vst3.h"
+#include "abi/vst3.h"
 #include "vst3/controller_params.h"
 #include "vst3/controller_record.h"
 #include "vst3/midi_mapping.h"

@@ -10,7 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "vst3/abi/vst3.h"
+#include "abi/vst3.h"
 #include "vst3/record.h"
 
 struct controllerInstance {

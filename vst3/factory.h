@@ -10,7 +10,7 @@
 #include <string.h>
 
 #include "descriptor/descriptor.h"
-#include "vst3/abi/vst3.h"
+#include "abi/vst3.h"
 #include "vst3/record.h"
 
 // Copies a narrow text and its one terminating zero; the bytes after it stay

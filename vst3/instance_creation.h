@@ -8,7 +8,7 @@
 #include <string.h>
 
 #include "descriptor/descriptor.h"
-#include "vst3/abi/vst3.h"
+#include "abi/vst3.h"
 #include "vst3/controller.h"
 #include "vst3/factory.h"
 #include "vst3/processor.h"

@@ -11,7 +11,7 @@
 #include <stdint.h>
 #include <stdlib.h>
 
-#include "vst3/abi/vst3.h"
+#include "abi/vst3.h"
 #include "vst3/bundle_dirs.h"
 #include "vst3/record.h"
 

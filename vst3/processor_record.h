@@ -7,7 +7,7 @@
 #include <stdint.h>
 
 #include "engine/synth_engine.h"
-#include "vst3/abi/vst3.h"
+#include "abi/vst3.h"
 
 // Number of output channel pointers the processor hands to the engine: the
 // total channel count of the declared output buses (one mono bus).

@@ -5,7 +5,7 @@
 #include <stdint.h>
 #include <stdlib.h>
 
-#include "vst3/abi/vst3.h"
+#include "abi/vst3.h"
 
 // Largest chunk handed to one IBStream::read (its count is a signed 32-bit).
 inline constexpr int64_t stateReadChunk = 2147483647;

@@ -9,7 +9,7 @@
 #include <stdint.h>
 
 #include "descriptor/flavour.h"
-#include "vst3/abi/vst3.h"
+#include "abi/vst3.h"
 #include "vst3/record.h"
 
 // Units in the host's text buffer (a String128), terminator included.

@@ -11,7 +11,7 @@
 #include "engine/synth_engine.h"
 #include "host/event_list.h"
 #include "host/parameter_changes.h"
-#include "vst3/abi/vst3.h"
+#include "abi/vst3.h"
 #include "vst3/denormals.h"
 
 extern "C" Steinberg_IPluginFactory3* KV_VST3_API GetPluginFactory(void);

@@ -5,7 +5,7 @@
 #include <stdio.h>
 
 #include "abi_id_check.h"
-#include "vst3/abi/vst3.h"
+#include "abi/vst3.h"
 
 typedef Steinberg_char16 WideName[64];
 #include "descriptor_ids.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "abi_second_unit.h"
-#include "vst3/abi/vst3.h"
+#include "abi/vst3.h"
 
 namespace {
 

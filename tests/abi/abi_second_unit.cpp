@@ -2,7 +2,7 @@
 // constants and the tables must be one definition program-wide.
 #include "abi_second_unit.h"
 
-#include "vst3/abi/vst3.h"
+#include "abi/vst3.h"
 
 const char* secondUnitFactory3Iid() { return Steinberg_IPluginFactory3_iid; }
 const char* secondUnitComponentIid() { return Steinberg_Vst_IComponent_iid; }

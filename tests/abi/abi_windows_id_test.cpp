@@ -13,9 +13,9 @@
 #error "this translation unit imitates a Windows build; compile it for Linux or macOS"
 #endif
 #define _WIN32 1
-#include "vst3/abi/types.h"
+#include "abi/types.h"
 namespace windows_layout {
-#include "vst3/abi/iids.h"
+#include "abi/iids.h"
 typedef Steinberg_char16 WideName[64];
 #include "descriptor_ids.h"
 }  // namespace windows_layout

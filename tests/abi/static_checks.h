@@ -7,7 +7,7 @@
 
 #include "layout_table.h"
 #include "uid_table.h"
-#include "vst3/abi/vst3.h"
+#include "abi/vst3.h"
 
 #define KV_ASSERT_SIZE(T, size, align)                        \
   static_assert(sizeof(T) == (size), "size of " #T);          \

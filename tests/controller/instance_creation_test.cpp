@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "descriptor/identity.h"
-#include "vst3/abi/vst3.h"
+#include "abi/vst3.h"
 
 extern "C" Steinberg_IPluginFactory3* KV_VST3_API GetPluginFactory(void);
 

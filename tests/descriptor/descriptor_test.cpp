@@ -5,7 +5,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "vst3/abi/vst3.h"
+#include "abi/vst3.h"
 
 // Both flavours' names side by side, each in its own namespace; the shared
 // identity and the rest of the descriptor follow (identity.h then skips its

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "vst3/abi/vst3.h"
+#include "abi/vst3.h"
 
 namespace kve2e {
 

@@ -4,7 +4,7 @@
 //   3  loads, but its factory refuses to create anything
 #include <string.h>
 
-#include "vst3/abi/vst3.h"
+#include "abi/vst3.h"
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -11,7 +11,7 @@
 #include <set>
 
 #include "kvhost/json.h"
-#include "vst3/abi/vst3.h"
+#include "abi/vst3.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "descriptor/descriptor.h"
 #include "host/event_list.h"
 #include "host/parameter_changes.h"
-#include "vst3/abi/vst3.h"
+#include "abi/vst3.h"
 
 extern "C" Steinberg_IPluginFactory3* KV_VST3_API GetPluginFactory(void);
 

@@ -5,7 +5,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include "vst3/abi/vst3.h"
+#include "abi/vst3.h"
 
 struct LoadedModule {
   typedef bool (*EntryFn)(void*);

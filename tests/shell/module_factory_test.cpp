@@ -10,7 +10,7 @@
 
 #include "flavour_cases.h"
 #include "loaded_module.h"
-#include "vst3/abi/vst3.h"
+#include "abi/vst3.h"
 
 // Test names and messages show a flavour by its label.
 void PrintTo(const FlavourCase& f, std::ostream* os) { *os << f.label; }

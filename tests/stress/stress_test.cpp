@@ -20,7 +20,7 @@
 #include "host/event_list.h"
 #include "host/memory_stream.h"
 #include "host/parameter_changes.h"
-#include "vst3/abi/vst3.h"
+#include "abi/vst3.h"
 
 extern "C" Steinberg_IPluginFactory3* GetPluginFactory(void);
 

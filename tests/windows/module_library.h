@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "vst3/abi/vst3.h"
+#include "abi/vst3.h"
 
 namespace kvwin {
 

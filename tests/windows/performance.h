@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "vst3/abi/vst3.h"
+#include "abi/vst3.h"
 
 namespace kvwin {
 

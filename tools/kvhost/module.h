@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "vst3/abi/vst3.h"
+#include "abi/vst3.h"
 
 namespace kvhost {
 

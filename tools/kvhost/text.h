@@ -6,7 +6,7 @@
 
 #include "tools/common/json_quote.h"
 
-#include "vst3/abi/vst3.h"
+#include "abi/vst3.h"
 
 namespace kvhost {
 

@@ -7,7 +7,7 @@
 // every table). tests/abi checks each slot's offset.
 #pragma once
 
-#include "vst3/abi/structs.h"
+#include "abi/structs.h"
 
 struct Steinberg_FUnknown;
 struct Steinberg_IBStream;

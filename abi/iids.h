@@ -2,7 +2,7 @@
 // laid out in the platform's byte order by KV_UID.
 #pragma once
 
-#include "vst3/abi/types.h"
+#include "abi/types.h"
 
 // Interfaces the module implements.
 inline constexpr Steinberg_TUID Steinberg_FUnknown_iid = KV_UID(0x00000000, 0x00000000, 0xC0000000, 0x00000046);

@@ -3,7 +3,7 @@
 // pragmas. Sizes and offsets are checked in tests/abi.
 #pragma once
 
-#include "vst3/abi/types.h"
+#include "abi/types.h"
 
 // ---- Factory and class information -------------------------------------
 
