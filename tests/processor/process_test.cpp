@@ -175,14 +175,10 @@ TEST_F(ProcessTest, OddOutputLayouts) {
 // Hosts that send a block of no samples and no buffers just to deliver
 // parameter changes.
 TEST_F(ProcessTest, ZeroSampleBlockWithoutBuffersDeliversParameters) {
-  Steinberg_Vst_ProcessData d;
-  memset(&d, 0, sizeof d);
-  kvhost::ParameterChanges in, out;
-  in.add(paramIdVolume, {{0, 0.9}});
-  d.inputParameterChanges = in.changes();
-  d.outputParameterChanges = out.changes();
+  kvhost::ProcessBlock b(0);
+  b.in.add(paramIdVolume, {{0, 0.9}});
   const uint32_t mark = p->engine.calls;
-  EXPECT_EQ(process(d), Steinberg_kResultOk);
+  EXPECT_EQ(process(b.data), Steinberg_kResultOk);
   EXPECT_EQ(p->paramValues[0], 90.0f);
   std::vector<engineCall> calls = callsSince(mark);
   ASSERT_EQ(calls.size(), 2u);
