@@ -2,8 +2,8 @@
 // the component state, parameter values, texts and information, the
 // component handler, and the MIDI controller assignments.
 //
-// Part of the host simulator, whose one translation unit (fuzz_host_sim.cpp)
-// holds the plug-in too; it includes what it uses, the plug-in first.
+// Part of the host simulator: fuzz_host_sim.cpp makes one translation unit of
+// these headers and the plug-in, which comes first (plugin_under_test.h).
 #pragma once
 
 #include "tests/fuzz/host_sim/sim.h"

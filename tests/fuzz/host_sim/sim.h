@@ -3,8 +3,8 @@
 // holds on them, the values it picks from the fuzzer's bytes, and the
 // reference counting calls and the state streams shared by both objects.
 //
-// Part of the host simulator, whose one translation unit (fuzz_host_sim.cpp)
-// holds the plug-in too; it includes what it uses, the plug-in first.
+// Part of the host simulator: fuzz_host_sim.cpp makes one translation unit of
+// these headers and the plug-in, which comes first (plugin_under_test.h).
 #pragma once
 
 #include "tests/fuzz/plugin_under_test.h"
