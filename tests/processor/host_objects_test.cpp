@@ -1,5 +1,6 @@
 // The host-side doubles other tests rely on: the memory stream's operations
-// and fault switches, the output parameter changes, the event list.
+// and fault switches, the output parameter changes, the event list, the
+// process block that assembles them.
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -7,6 +8,8 @@
 #include "host/event_list.h"
 #include "host/memory_stream.h"
 #include "host/parameter_changes.h"
+#include "host/process_block.h"
+#include "support/bits.h"
 
 namespace {
 
@@ -108,6 +111,68 @@ TEST(HostObjects, EventListAndComponentHandler) {
   ch->lpVtbl->performEdit(ch, 5, 0.75);
   ASSERT_EQ(h.edits.size(), 1u);
   EXPECT_EQ(h.edits[0].value, 0.75);
+}
+
+// Every bus and channel pointer the block hands over leads to memory it
+// owns, as long as the counts say, and stays put as more buses are added.
+TEST(HostObjects, ProcessBlockLaysOutBusesAndLists) {
+  kvhost::ProcessBlock b(5);
+  EXPECT_EQ(b.data.processMode, Steinberg_Vst_ProcessModes_kRealtime);
+  EXPECT_EQ(b.data.symbolicSampleSize, Steinberg_Vst_SymbolicSampleSizes_kSample32);
+  EXPECT_EQ(b.data.numSamples, 5);
+  EXPECT_EQ(b.data.numOutputs, 0);
+  EXPECT_EQ(b.data.outputs, nullptr);
+  EXPECT_EQ(b.data.inputParameterChanges, b.in.changes());
+  EXPECT_EQ(b.data.outputParameterChanges, b.out.changes());
+  EXPECT_EQ(b.data.inputEvents, b.events.list());
+  EXPECT_EQ(b.data.outputEvents, nullptr);
+  EXPECT_EQ(b.data.processContext, nullptr);
+
+  b.addOutput(2, 9.0f);
+  Steinberg_Vst_Sample32** first = b.output(0).channelBuffers32;
+  b.addOutput(0);
+  b.addOutput(-1);
+  b.addOutput(1, -3.0f).silenceFlags = 1;
+  b.addInput(3, 7.0f);
+  ASSERT_EQ(b.data.numOutputs, 4);
+  ASSERT_EQ(b.data.numInputs, 1);
+  EXPECT_EQ(b.data.outputs, &b.output(0));
+  EXPECT_EQ(b.data.inputs, &b.input(0));
+  EXPECT_EQ(b.output(0).channelBuffers32, first);
+  EXPECT_EQ(b.output(1).numChannels, 0);
+  EXPECT_EQ(b.output(1).channelBuffers32, nullptr);
+  EXPECT_EQ(b.output(2).numChannels, -1);
+  EXPECT_EQ(b.output(2).channelBuffers32, nullptr);
+  EXPECT_EQ(b.output(3).silenceFlags, 1u);
+  EXPECT_EQ(b.input(0).numChannels, 3);
+
+  struct Case {
+    size_t bus;
+    size_t channels;
+    float fill;
+  } cases[] = {{0, 2, 9.0f}, {1, 0, 0.0f}, {2, 0, 0.0f}, {3, 1, -3.0f}};
+  std::vector<const float*> seen;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bus);
+    ASSERT_EQ(b.outputChannelCount(c.bus), c.channels);
+    for (size_t ch = 0; ch < c.channels; ++ch) {
+      EXPECT_EQ(b.output(c.bus).channelBuffers32[ch], b.outputChannel(c.bus, ch));
+      for (const float& s : b.outputSamples(c.bus, ch)) EXPECT_EQ(bitsOf(s), bitsOf(c.fill));
+      for (const float* other : seen) EXPECT_NE(other, b.outputChannel(c.bus, ch));
+      seen.push_back(b.outputChannel(c.bus, ch));
+    }
+  }
+  for (Steinberg_int32 ch = 0; ch < 3; ++ch) EXPECT_EQ(b.input(0).channelBuffers32[ch][4], 7.0f);
+
+  // Blocks of no sample still hand over a channel pointer of their own.
+  for (Steinberg_int32 n : {0, -4}) {
+    kvhost::ProcessBlock empty(n);
+    empty.addOutput(1);
+    EXPECT_EQ(empty.data.numSamples, n);
+    EXPECT_EQ(empty.samples(), 0u);
+    EXPECT_NE(empty.output(0).channelBuffers32[0], nullptr);
+    EXPECT_TRUE(empty.outputSamples(0, 0).empty());
+  }
 }
 
 }  // namespace
