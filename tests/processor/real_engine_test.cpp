@@ -231,7 +231,8 @@ TEST(RealEngine, StateRestoredBeforeActivationIsHeardFromTheFirstSample) {
     b.events.events = {kvhost::noteOn(0, 69, 1.0f)};
     ASSERT_EQ(b.process(plugin), Steinberg_kResultOk);
     // Gain 0 times the tone: +0 or, where the tone is negative, -0.
-    for (size_t i = 0; i < b.samples.size(); ++i) ASSERT_EQ(bitsOf(b.samples[i]) & 0x7FFFFFFFu, 0u) << "sample " << i;
+    const std::vector<float> y = b.outputSamples(0, 0);
+    for (size_t i = 0; i < y.size(); ++i) ASSERT_EQ(bitsOf(y[i]) & 0x7FFFFFFFu, 0u) << "sample " << i;
   }
   {
     SCOPED_TRACE("Volume 100");
@@ -253,7 +254,9 @@ TEST(RealEngine, StateRestoredBeforeActivationIsHeardFromTheFirstSample) {
     engineProcess(&direct.e, out, tone.size());
     denormalsRestore(saved);
     ASSERT_NE(bitsOf(tone[0]), 0u);
-    for (size_t i = 0; i < tone.size(); ++i) ASSERT_EQ(bitsOf(b.samples[i]), bitsOf(tone[i])) << "sample " << i;
+    const std::vector<float> y = b.outputSamples(0, 0);
+    ASSERT_EQ(y.size(), tone.size());
+    for (size_t i = 0; i < tone.size(); ++i) ASSERT_EQ(bitsOf(y[i]), bitsOf(tone[i])) << "sample " << i;
   }
 }
 
@@ -271,13 +274,13 @@ TEST(RealEngine, StateRestoredWhileActiveGlides) {
   HostBlock next(512);
   ASSERT_EQ(next.process(plugin), Steinberg_kResultOk);
   float peak = 0.0f;
-  for (float s : next.samples) peak = fabsf(s) > peak ? fabsf(s) : peak;
+  for (float s : next.outputSamples(0, 0)) peak = fabsf(s) > peak ? fabsf(s) : peak;
   EXPECT_GT(peak, 0.01f);  // still sounding 10 ms after the restore
   for (int block = 0; block < 94; ++block) {  // one second
     HostBlock b(512);
     ASSERT_EQ(b.process(plugin), Steinberg_kResultOk);
     peak = 0.0f;
-    for (float s : b.samples) peak = fabsf(s) > peak ? fabsf(s) : peak;
+    for (float s : b.outputSamples(0, 0)) peak = fabsf(s) > peak ? fabsf(s) : peak;
   }
   EXPECT_LT(peak, 1e-6f);  // and faded out a second later
 }
