@@ -3,15 +3,10 @@
 // the one event input bus.
 #pragma once
 
-#include "descriptor/descriptor.h"
+#include "abi/vst3.h"
+#include "descriptor/parameters.h"
 #include "vst3/controller_record.h"
-
-// MIDI controller numbers as VST 3 names them.
-enum : Steinberg_Vst_CtrlNumber {
-  midiCtrlModWheel = 1,      // kCtrlModWheel
-  midiCtrlAfterTouch = 128,  // kAfterTouch: channel pressure
-  midiCtrlPitchBend = 129,   // kPitchBend
-};
+#include "vst3/record.h"
 
 struct midiAssignment {
   Steinberg_Vst_CtrlNumber controller;
@@ -19,9 +14,9 @@ struct midiAssignment {
 };
 
 inline constexpr midiAssignment midiAssignments[3] = {
-    {midiCtrlModWheel, paramIdModWheel},
-    {midiCtrlAfterTouch, paramIdChannelPressure},
-    {midiCtrlPitchBend, paramIdPitchBend},
+    {Steinberg_Vst_ControllerNumbers_kCtrlModWheel, paramIdModWheel},
+    {Steinberg_Vst_ControllerNumbers_kAfterTouch, paramIdChannelPressure},  // channel pressure
+    {Steinberg_Vst_ControllerNumbers_kPitchBend, paramIdPitchBend},
 };
 
 static controllerInstance* controllerOfIMidiMapping(void* self) {

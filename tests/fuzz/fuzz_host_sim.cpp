@@ -644,7 +644,8 @@ void processorGetState(Sim& s) {
   failNextAlloc(noMemory);
   const Steinberg_tresult r = p.component()->lpVtbl->getState(p.component(), out.stream());
   allocOk();
-  const bool full = !noMemory && (out.faults.writeLimit < 0 || out.faults.writeLimit >= 8);
+  // getState allocates nothing: a failing allocator changes nothing.
+  const bool full = out.faults.writeLimit < 0 || out.faults.writeLimit >= 8;
   KV_FUZZ_CHECK(r == (full ? Steinberg_kResultOk : Steinberg_kResultFalse));
   if (!full) return;
   float values[2];
@@ -730,14 +731,17 @@ void controllerValues(Sim& s) {
   const double v = in.interestingDouble();
   switch (in.byte() % 6) {
     case 0: {
-      KV_FUZZ_CHECK(e->lpVtbl->setParamNormalized(e, id, v) == (i < 0 ? Steinberg_kResultFalse : Steinberg_kResultOk));
-      if (i >= 3) c.midiValues[i - 3] = v;
+      // A NaN is refused for every parameter and stored nowhere.
+      const bool nan = v != v;
+      KV_FUZZ_CHECK(e->lpVtbl->setParamNormalized(e, id, v) ==
+                    (i < 0 ? Steinberg_kResultFalse : nan ? Steinberg_kInvalidArgument : Steinberg_kResultOk));
+      if (i >= 3 && !nan) c.midiValues[i - 3] = v;
       break;
     }
     case 1: {
       const double n = e->lpVtbl->getParamNormalized(e, id);
       if (i >= 3) KV_FUZZ_CHECK(bitsOf(n) == bitsOf(c.midiValues[i - 3]));
-      if (i >= 0 && i < 3) KV_FUZZ_CHECK((n >= 0.0 && n <= 1.0) || n != n);  // NaN stays NaN
+      if (i >= 0 && i < 3) KV_FUZZ_CHECK(n >= 0.0 && n <= 1.0);  // a NaN never gets in
       break;
     }
     case 2: {

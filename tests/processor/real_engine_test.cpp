@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include "engine/synth_engine.h"
+#include "support/engine_defaults.h"
 #include "real_processor.h"
 #include "vst3/denormals.h"
 
@@ -20,6 +21,7 @@ uint32_t bitsOf(float f) {
 struct DirectEngine {
   explicit DirectEngine(float rate) {
     engineInit(&e);
+    engineSetProductDefaults(&e);
     engineSetSampleRate(&e, rate);
     mem = malloc(static_cast<size_t>(engineMemReq(&e)));
     engineMemSet(&e, mem);
