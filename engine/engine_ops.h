@@ -2,11 +2,13 @@
 // an engine. Two implementations define them: engine/synth_engine.h (the
 // instrument) and the processor tests' double, which records every call.
 // Each defines the record synthEngine and every operation below with exactly
-// these types; the processor embeds the record by value.
+// these types (a definition that differs leaves the declared one undefined,
+// and the plug-in fails to link); the processor embeds the record by value.
 //
 // Calling order (the processor component's side of the contract):
-//   engineInit once [setup thread], then engineSetParameter for every input
-//     parameter (the processor gives each its default);
+//   engineInit [setup thread] first (and again to start over, after
+//     engineFini), then engineSetParameter for every input parameter (the
+//     processor gives each its default);
 //   each activation [setup thread, inactive]: engineSetSampleRate,
 //     engineMemReq, allocate that many bytes if not 0 (on failure stop here:
 //     no engineReset, no engineProcess), engineMemSet, engineReset;

@@ -13,11 +13,20 @@ struct midiAssignment {
   Steinberg_Vst_ParamID id;
 };
 
-inline constexpr midiAssignment midiAssignments[3] = {
+inline constexpr midiAssignment midiAssignments[] = {
     {Steinberg_Vst_ControllerNumbers_kCtrlModWheel, paramIdModWheel},
     {Steinberg_Vst_ControllerNumbers_kAfterTouch, paramIdChannelPressure},  // channel pressure
     {Steinberg_Vst_ControllerNumbers_kPitchBend, paramIdPitchBend},
 };
+
+// Every assignment drives one of the hidden pseudo-parameters.
+constexpr bool midiAssignmentsDrivePseudoParameters() {
+  for (const midiAssignment& a : midiAssignments) {
+    if (parameterIndexOfId(a.id) < static_cast<int>(parameterRealCount)) return false;
+  }
+  return true;
+}
+static_assert(midiAssignmentsDrivePseudoParameters(), "MIDI controllers drive only the pseudo-parameters");
 
 static controllerInstance* controllerOfIMidiMapping(void* self) {
   return KV_RECORD_OF(controllerInstance, vtblIMidiMapping, self);
