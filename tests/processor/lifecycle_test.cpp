@@ -7,6 +7,9 @@ namespace {
 using LifecycleTest = ProcessorTest;
 
 TEST_F(LifecycleTest, InitializeSetsDefaultsAndRefusesASecondTime) {
+  // Garbage in every field from sampleRate up to the sample block, so that
+  // nothing here relies on what creation left.
+  memset(static_cast<void*>(&p->sampleRate), 0xA5, offsetof(pluginInstance, sampleMem) - offsetof(pluginInstance, sampleRate));
   ASSERT_EQ(initialize(), Steinberg_kResultOk);
   EXPECT_EQ(p->hostContext, &hostContext);
   EXPECT_EQ(p->paramValues[0], 50.0f);
