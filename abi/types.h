@@ -7,6 +7,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 // Calling convention of every interface method and module export. x86-64 has
 // one convention per platform; __stdcall is kept on Windows because the
@@ -90,3 +91,7 @@ typedef Steinberg_Vst_TChar Steinberg_Vst_String128[128];
 
 // KV_UID_OF(WORDS): KV_UID of a macro that expands to the four words.
 #define KV_UID_OF(...) KV_UID(__VA_ARGS__)
+
+// True when two IDs hold the same 16 bytes: the one comparison of class and
+// interface IDs (a TUID and an FIDString both point at the 16 bytes). [any thread]
+inline bool uidEquals(const char* a, const char* b) { return memcmp(a, b, sizeof(Steinberg_TUID)) == 0; }

@@ -2,12 +2,11 @@
 // Everything here is constant; the factory copies it into the host's records.
 #pragma once
 
-#include "descriptor/flavour.h"
 #include "abi/vst3.h"
+#include "descriptor/flavour.h"
+#include "descriptor/wide_name.h"
 
-// Narrow texts are zero-terminated; wide texts are complete 64-unit arrays
-// (the text, then zero units to the end), copied whole where they are used.
-typedef Steinberg_char16 WideName[64];
+// Narrow texts are zero-terminated; wide texts are WideName arrays.
 
 // ---- The same in both flavours ---------------------------------------------
 

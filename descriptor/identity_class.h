@@ -1,5 +1,12 @@
-// Names and class IDs of the class flavour. Included by identity.h only.
+// Names and class IDs of the class flavour. Included by identity.h,
+// or by a test inside a namespace of its own (after abi/types.h and
+// descriptor/wide_name.h, so that the includes below add nothing there).
 #pragma once
+
+#include <stdint.h>
+
+#include "abi/types.h"
+#include "descriptor/wide_name.h"
 
 inline constexpr char dataModuleName[] = "kv_example_synthpp_sampler";
 inline constexpr char dataProductName[] = "Korvane sampler synth example (C++)";

@@ -3,23 +3,12 @@
 // peak programme meter, keeps the held note, turns 3-byte MIDI note messages
 // into pitch, renders one channel per block and exposes the meter reading.
 // Header-only; knows nothing of the plug-in format and allocates nothing.
+// It implements the operations of engine/engine_ops.h, whose calling order
+// the processor component follows.
 //
 // Both build flavours come from this file. KV_FLAVOUR_CLASS = 1 holds the DSP
 // modules as Korvane:: class templates, 0 (the default) as plain records;
-// nothing else differs and both give the same bits. The engine's names live
-// in an inline namespace per flavour, so that both flavours can be linked
-// into one program (the flavour comparison tests) without clashing.
-//
-// Calling order (the processor component's side of the contract):
-//   engineInit once [setup thread];
-//   each activation [setup thread, inactive]: engineSetSampleRate,
-//     engineMemReq, allocate that many bytes if not 0 (on failure stop here:
-//     no engineReset, no engineProcess), engineMemSet, engineReset;
-//   each block [audio thread]: engineSetParameter*, engineMidiMessage*,
-//     engineProcess (only while active after a successful activation),
-//     engineSetParameter*, engineGetParameter(2);
-//   engineFini once [setup thread].
-// The caller serialises every call; the engine takes no lock.
+// nothing else differs and both give the same bits.
 #pragma once
 
 #include <new>  // placement new only
@@ -31,25 +20,13 @@
 #include "dsp/gain.h"
 #include "dsp/ppm.h"
 #include "dsp/sampler.h"
+#include "engine/engine_ops.h"
+#include "engine/engine_params.h"
 #include "engine/test_tone.h"
-
-#if !defined(KV_FLAVOUR_CLASS)
-#define KV_FLAVOUR_CLASS 0
-#endif
 
 #if KV_FLAVOUR_CLASS
 #include "dsp/korvane.h"
-#define KV_ENGINE_FLAVOUR_NS engineClassFlavour
-#else
-#define KV_ENGINE_FLAVOUR_NS engineFunctionFlavour
 #endif
-
-// Parameter indices (those of the product's input and output tables).
-enum : uint64_t {
-  engineParamVolume = 0,      // input, plain 0 ... 100 (%)
-  engineParamMasterTune = 1,  // input, plain 415.304697579945 ... 466.1637615180899 Hz
-  engineParamLevel = 2,       // output, dB, unclamped (-600 after a reset)
-};
 
 // Value of `note` while no note is held.
 constexpr int32_t engineNoNote = -1;
@@ -156,14 +133,16 @@ inline float level(const synthEngine* e) { return ppmGetLevel(&e->ppmState); }
 
 // ---- Operations (the same source for both flavours).
 
-// Initialises the modules (class flavour: constructs them in place) and the
-// defaults: gain target 0.125 (Volume 50), masterTune 440 Hz, sampler rate 1.
-// Also leaves the activation fields defined until the first activation: no
-// note, no sample, rate 0 Hz, meter level -600 dB. The record must not be
-// copied or moved afterwards. [setup thread, inactive]
+// Initialises the modules (class flavour: constructs them in place). The
+// input parameters get no product default here (the caller sets each one):
+// until then the gain stage keeps its own start, unity gain, and masterTune
+// is 440 Hz, the pitch at which note 69 plays the sample at its recorded
+// speed; the sampler rate is 1. Also leaves the activation fields defined
+// until the first activation: no note, no sample, rate 0 Hz, meter level
+// -600 dB. The record must not be copied or moved afterwards.
+// [setup thread, inactive]
 inline void engineInit(synthEngine* e) {
   engine_detail::constructModules(e);
-  engine_detail::setGainTarget(e, 0.125f);
   e->masterTune = 440.0f;
   e->currentSampleRate = 0.0f;
   e->sampleData = nullptr;

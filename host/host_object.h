@@ -40,7 +40,7 @@ struct RefCounter {
 inline Steinberg_tresult hostQueryInterface(RefCounter& refs, void* face, const Steinberg_TUID own, const Steinberg_TUID iid,
                                             void** obj) {
   ++refs.queryInterfaceCalls;
-  if (memcmp(iid, Steinberg_FUnknown_iid, 16) == 0 || memcmp(iid, own, 16) == 0) {
+  if (uidEquals(iid, Steinberg_FUnknown_iid) || uidEquals(iid, own)) {
     ++refs.addRefCalls;
     *obj = face;
     return Steinberg_kResultOk;

@@ -10,12 +10,14 @@
 // it as `self`. All run on the [controller thread] (see controller_record.h).
 #pragma once
 
+#include <math.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "descriptor/descriptor.h"
 #include "abi/vst3.h"
+#include "descriptor/parameters.h"
+#include "descriptor/state_blob.h"
 #include "vst3/controller_params.h"
 #include "vst3/controller_record.h"
 #include "vst3/midi_mapping.h"
@@ -61,34 +63,18 @@ static Steinberg_tresult KV_VST3_API controllerTerminate(void* self) {
   return Steinberg_kResultOk;
 }
 
-// Takes the processor's 8-byte state (Volume %, Master tune Hz as float32),
-// clamped to their ranges, as the plain input values. kResultFalse, nothing
-// changed, for a null stream, a failed read, a length other than 8 or a NaN.
-// Level and the pseudo-parameters stay; the host is not notified.
-// [controller thread]
+// Takes the processor's state blob (descriptor/state_blob.h), clamped to the
+// ranges, as the plain input values. kResultFalse, nothing changed, for a
+// null stream, a failed read, a length other than the blob's or a NaN. Reads
+// at most one byte past the blob. Level and the pseudo-parameters stay; the
+// host is not notified. [controller thread]
 static Steinberg_tresult KV_VST3_API controllerSetComponentState(void* self, Steinberg_IBStream* state) {
   controllerInstance* c = controllerOf(self);
   if (state == nullptr) return Steinberg_kResultFalse;
-  void* buffer = nullptr;
+  uint8_t buffer[stateBlobSize + 1];
   int64_t length = 0;
-  if (stateRead(state, &buffer, &length) != 0) return Steinberg_kResultFalse;
-  if (length != 8) {
-    free(buffer);
-    return Steinberg_kResultFalse;
-  }
-  float stored[2];
-  memcpy(stored, buffer, sizeof stored);  // little-endian float32 pair, as on every target
-  free(buffer);
-  if (stored[0] != stored[0] || stored[1] != stored[1]) return Steinberg_kResultFalse;
-  for (size_t i = 0; i < parameterInCount; ++i) {
-    double v = static_cast<double>(stored[i]);
-    if (v < parameterInData[i].minValue) {
-      v = parameterInData[i].minValue;
-    } else if (v > parameterInData[i].maxValue) {
-      v = parameterInData[i].maxValue;
-    }
-    c->inValues[i] = v;
-  }
+  if (stateRead(state, buffer, sizeof buffer, &length) != 0) return Steinberg_kResultFalse;
+  if (!stateBlobDecode(buffer, length, c->inValues)) return Steinberg_kResultFalse;
   return Steinberg_kResultOk;
 }
 
@@ -107,14 +93,14 @@ static Steinberg_tresult KV_VST3_API controllerGetState(void* self, Steinberg_IB
   return Steinberg_kNotImplemented;
 }
 
-// Always 6. [controller thread]
+// Always parameterCount (6). [controller thread]
 static Steinberg_int32 KV_VST3_API controllerGetParameterCount(void* self) {
   (void)self;
   return static_cast<Steinberg_int32>(parameterCount);
 }
 
 // Copies parameterInfo[index] into *info, kResultOk. The index is taken as
-// unsigned: above 5 (negative ones included) kResultFalse, *info untouched;
+// unsigned: parameterCount or above (negative ones included) kResultFalse, *info untouched;
 // a null info gives kInvalidArgument. [controller thread]
 static Steinberg_tresult KV_VST3_API controllerGetParameterInfo(void* self, Steinberg_int32 paramIndex,
                                                              Steinberg_Vst_ParameterInfo* info) {
@@ -135,7 +121,7 @@ static Steinberg_tresult KV_VST3_API controllerGetParamStringByValue(void* self,
                                                                   Steinberg_Vst_ParamValue value,
                                                                   Steinberg_Vst_TChar* string) {
   (void)self;
-  const int i = controllerParamIndex(id);
+  const int i = parameterIndexOfId(id);
   if (i < 0) return Steinberg_kResultFalse;
   if (string == nullptr) return Steinberg_kInvalidArgument;
   const double shown = i < controllerRealParamCount ? paramMapToPlain(parameterDataOfEntry(static_cast<size_t>(i)), value) : value;
@@ -152,7 +138,7 @@ static Steinberg_tresult KV_VST3_API controllerGetParamValueByString(void* self,
                                                                   Steinberg_Vst_TChar* string,
                                                                   Steinberg_Vst_ParamValue* valueNormalized) {
   (void)self;
-  const int i = controllerParamIndex(id);
+  const int i = parameterIndexOfId(id);
   if (i < 0) return Steinberg_kResultFalse;
   if (string == nullptr || valueNormalized == nullptr) return Steinberg_kInvalidArgument;
   double number = 0.0;
@@ -168,7 +154,7 @@ static Steinberg_tresult KV_VST3_API controllerGetParamValueByString(void* self,
 static Steinberg_Vst_ParamValue KV_VST3_API controllerNormalizedParamToPlain(void* self, Steinberg_Vst_ParamID id,
                                                                           Steinberg_Vst_ParamValue valueNormalized) {
   (void)self;
-  const int i = controllerParamIndex(id);
+  const int i = parameterIndexOfId(id);
   if (i < 0 || i >= controllerRealParamCount) return valueNormalized;
   return paramMapToPlain(parameterDataOfEntry(static_cast<size_t>(i)), valueNormalized);
 }
@@ -179,7 +165,7 @@ static Steinberg_Vst_ParamValue KV_VST3_API controllerNormalizedParamToPlain(voi
 static Steinberg_Vst_ParamValue KV_VST3_API controllerPlainParamToNormalized(void* self, Steinberg_Vst_ParamID id,
                                                                           Steinberg_Vst_ParamValue plainValue) {
   (void)self;
-  const int i = controllerParamIndex(id);
+  const int i = parameterIndexOfId(id);
   if (i < 0 || i >= controllerRealParamCount) return plainValue;
   return paramMapToNormalized(parameterDataOfEntry(static_cast<size_t>(i)), plainValue);
 }
@@ -189,7 +175,7 @@ static Steinberg_Vst_ParamValue KV_VST3_API controllerPlainParamToNormalized(voi
 // 0.0 for an ID that is none of the six. [controller thread]
 static Steinberg_Vst_ParamValue KV_VST3_API controllerGetParamNormalized(void* self, Steinberg_Vst_ParamID id) {
   controllerInstance* c = controllerOf(self);
-  const int i = controllerParamIndex(id);
+  const int i = parameterIndexOfId(id);
   if (i < 0) return 0.0;
   if (i >= controllerRealParamCount) return *controllerMidiSlot(c, i);
   return paramMapToNormalized(parameterDataOfEntry(static_cast<size_t>(i)), *controllerPlainSlot(c, i));
@@ -198,12 +184,16 @@ static Steinberg_Vst_ParamValue KV_VST3_API controllerGetParamNormalized(void* s
 // Sets a held value from a normalized one, kResultOk: Volume, Master tune and
 // Level (read-only for the user, accepted all the same) store paramStoredValue
 // (mapped, rounded by flags, clamped); a pseudo-parameter stores the value
-// unchanged. Other IDs: kResultFalse, nothing changed. [controller thread]
+// unchanged. Other IDs: kResultFalse, nothing changed. A NaN, which the clamp
+// would let through and the host would read back, is refused with
+// kInvalidArgument for every ID, nothing changed (the processor ignores NaN
+// points likewise). [controller thread]
 static Steinberg_tresult KV_VST3_API controllerSetParamNormalized(void* self, Steinberg_Vst_ParamID id,
                                                                Steinberg_Vst_ParamValue value) {
   controllerInstance* c = controllerOf(self);
-  const int i = controllerParamIndex(id);
+  const int i = parameterIndexOfId(id);
   if (i < 0) return Steinberg_kResultFalse;
+  if (isnan(value)) return Steinberg_kInvalidArgument;
   if (i >= controllerRealParamCount) {
     *controllerMidiSlot(c, i) = value;
   } else {

@@ -1,31 +1,24 @@
-// Where the controller finds each parameter: its table index, and for the
-// three real parameters the data record and the plain-value slot; for the
-// three MIDI pseudo-parameters the normalized slot in midiValues.
+// Where the controller finds each parameter (by its index in parameterInfo,
+// parameterIndexOfId): for the real parameters the plain-value slot, for the
+// MIDI pseudo-parameters the normalized slot in midiValues.
 #pragma once
 
 #include <stddef.h>
 
-#include "descriptor/descriptor.h"
+#include "abi/vst3.h"
+#include "descriptor/parameters.h"
 #include "vst3/controller_record.h"
 
-// Index of parameter id in parameterInfo (0 … 5), or -1 for any other ID.
-static int controllerParamIndex(Steinberg_Vst_ParamID id) {
-  for (size_t i = 0; i < parameterCount; ++i) {
-    if (parameterInfo[i].id == id) return static_cast<int>(i);
-  }
-  return -1;
-}
+// Table entries below this are the real parameters with data records; the
+// rest the pseudo-parameters, stored normalized.
+inline constexpr int controllerRealParamCount = static_cast<int>(parameterRealCount);
 
-// Table entries 0 … 2 are the real parameters with data records; 3 … 5 the
-// pseudo-parameters, stored normalized.
-inline constexpr int controllerRealParamCount = 3;
-
-// Plain-value slot of real parameter entry i (0 … 2): outValues for a
-// read-only entry, else inValues, at parameterInfoToDataIndex[i].
+// Plain-value slot of real parameter entry i: outValues for a read-only
+// entry, else inValues, at parameterInfoToDataIndex[i].
 static double* controllerPlainSlot(controllerInstance* c, int i) {
   const size_t at = parameterInfoToDataIndex[i];
-  return (parameterInfo[i].flags & Steinberg_Vst_ParameterInfo_kIsReadOnly) ? &c->outValues[at] : &c->inValues[at];
+  return parameterIsOutput(static_cast<size_t>(i)) ? &c->outValues[at] : &c->inValues[at];
 }
 
-// Normalized slot of pseudo-parameter entry i (3 … 5), in table order.
+// Normalized slot of pseudo-parameter entry i, in table order.
 static double* controllerMidiSlot(controllerInstance* c, int i) { return &c->midiValues[i - controllerRealParamCount]; }

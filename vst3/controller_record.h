@@ -6,21 +6,26 @@
 // locked or atomic.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
-#include <string.h>
 
 #include "abi/vst3.h"
+#include "descriptor/parameters.h"
 #include "vst3/record.h"
+
+// Pseudo-parameters: the parameterInfo entries after the real ones, held
+// normalized in table order.
+inline constexpr size_t controllerPseudoParamCount = parameterCount - parameterRealCount;
 
 struct controllerInstance {
   const Steinberg_Vst_IEditControllerVtbl* vtblIEditController;  // IEditController pointer; its address is the identity
   const Steinberg_Vst_IMidiMappingVtbl* vtblIMidiMapping;        // IMidiMapping pointer
   Steinberg_uint32 refCount;                                     // shared by both interfaces; 1 at creation
   Steinberg_FUnknown* hostContext;                               // from initialize, no reference held; non-null: initialized
-  double inValues[2];                                            // plain: Volume (%), Master tune (Hz)
-  double outValues[1];                                           // plain: Level (dB)
-  double midiValues[3];                                          // normalized: Channel Pressure, Pitch Bend, Mod Wheel
+  double inValues[parameterInCount];                             // plain, parameterInData slots: Volume (%), Master tune (Hz)
+  double outValues[parameterOutCount];                           // plain, parameterOutData slots: Level (dB)
+  double midiValues[controllerPseudoParamCount];                 // normalized: Channel Pressure, Pitch Bend, Mod Wheel
   Steinberg_Vst_IComponentHandler* componentHandler;             // one reference held; null when none
 };
 
@@ -29,15 +34,16 @@ struct controllerInstance {
 static_assert(offsetof(controllerInstance, vtblIEditController) == 0, "IEditController pointer must be the record address");
 static_assert(offsetof(controllerInstance, vtblIMidiMapping) == sizeof(void*), "IMidiMapping table pointer follows");
 
-// Puts every parameter value at its default: Volume 50 %, Master tune 440 Hz,
-// Level -60 dB, Channel Pressure 0, Pitch Bend 0.5, Mod Wheel 0.
+// Puts every parameter value at its default: the plain defaultValue of each
+// data record (Volume 50 %, Master tune 440 Hz, Level -60 dB) and the table's
+// defaultNormalizedValue of each pseudo-parameter (Channel Pressure 0, Pitch
+// Bend 0.5, Mod Wheel 0). [controller thread]
 static void controllerResetValues(controllerInstance* c) {
-  c->inValues[0] = 50.0;
-  c->inValues[1] = 440.0;
-  c->outValues[0] = -60.0;
-  c->midiValues[0] = 0.0;
-  c->midiValues[1] = 0.5;
-  c->midiValues[2] = 0.0;
+  for (size_t i = 0; i < parameterInCount; ++i) c->inValues[i] = parameterInData[i].defaultValue;
+  for (size_t i = 0; i < parameterOutCount; ++i) c->outValues[i] = parameterOutData[i].defaultValue;
+  for (size_t i = 0; i < controllerPseudoParamCount; ++i) {
+    c->midiValues[i] = parameterInfo[parameterRealCount + i].defaultNormalizedValue;
+  }
 }
 
 // queryInterface for both interfaces: FUnknown, IPluginBase and
@@ -47,10 +53,10 @@ static void controllerResetValues(controllerInstance* c) {
 // kInvalidArgument and writes nothing.
 static Steinberg_tresult controllerQueryInterface(controllerInstance* c, const Steinberg_TUID iid, void** obj) {
   if (iid == nullptr || obj == nullptr) return Steinberg_kInvalidArgument;
-  if (memcmp(iid, Steinberg_FUnknown_iid, 16) == 0 || memcmp(iid, Steinberg_IPluginBase_iid, 16) == 0 ||
-      memcmp(iid, Steinberg_Vst_IEditController_iid, 16) == 0) {
+  if (uidEquals(iid, Steinberg_FUnknown_iid) || uidEquals(iid, Steinberg_IPluginBase_iid) ||
+      uidEquals(iid, Steinberg_Vst_IEditController_iid)) {
     *obj = &c->vtblIEditController;
-  } else if (memcmp(iid, Steinberg_Vst_IMidiMapping_iid, 16) == 0) {
+  } else if (uidEquals(iid, Steinberg_Vst_IMidiMapping_iid)) {
     *obj = &c->vtblIMidiMapping;
   } else {
     *obj = nullptr;

@@ -1,16 +1,19 @@
 // The plug-in factory: one static, stateless object behind GetPluginFactory
 // that implements IPluginFactory, IPluginFactory2 and IPluginFactory3 through
 // one table. It describes the two classes (index 0 the processor, index 1 the
-// controller) from the descriptor and creates them (instance_creation.h).
+// controller) from the descriptor and creates them (factoryCreateInstance,
+// in instance_creation.h).
 //
 // Every operation may run on any thread at the same time: nothing here is
 // mutable. Record and out-pointer arguments must be valid (not checked).
 #pragma once
 
+#include <stddef.h>
 #include <string.h>
 
-#include "descriptor/descriptor.h"
 #include "abi/vst3.h"
+#include "descriptor/identity.h"
+#include "vst3/instance_creation.h"
 #include "vst3/record.h"
 
 // Copies a narrow text and its one terminating zero; the bytes after it stay
@@ -64,10 +67,8 @@ static bool factoryIsClassIndex(Steinberg_int32 index) { return index == 0 || in
 // FUnknown and the three factory IDs store the factory itself; anything else
 // stores null and returns kNoInterface. No count changes. [any thread]
 static Steinberg_tresult KV_VST3_API factoryQueryInterface(void* self, const Steinberg_TUID iid, void** obj) {
-  if (memcmp(iid, Steinberg_FUnknown_iid, sizeof(Steinberg_TUID)) == 0 ||
-      memcmp(iid, Steinberg_IPluginFactory_iid, sizeof(Steinberg_TUID)) == 0 ||
-      memcmp(iid, Steinberg_IPluginFactory2_iid, sizeof(Steinberg_TUID)) == 0 ||
-      memcmp(iid, Steinberg_IPluginFactory3_iid, sizeof(Steinberg_TUID)) == 0) {
+  if (uidEquals(iid, Steinberg_FUnknown_iid) || uidEquals(iid, Steinberg_IPluginFactory_iid) ||
+      uidEquals(iid, Steinberg_IPluginFactory2_iid) || uidEquals(iid, Steinberg_IPluginFactory3_iid)) {
     *obj = self;
     return Steinberg_kResultOk;
   }
@@ -113,10 +114,6 @@ static Steinberg_tresult KV_VST3_API factoryGetClassInfo(void* self, Steinberg_i
   factoryFillNarrowName(index, info);
   return Steinberg_kResultOk;
 }
-
-// Creates the processor or the controller by class ID; defined with the two
-// objects in instance_creation.h. [any thread]
-static Steinberg_tresult KV_VST3_API factoryCreateInstance(void* self, Steinberg_FIDString cid, Steinberg_FIDString iid, void** obj);
 
 // The narrow class info plus class flags, sub-categories, empty vendor,
 // version and the narrow SDK text; same results as getClassInfo. [any thread]

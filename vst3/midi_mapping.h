@@ -3,26 +3,30 @@
 // the one event input bus.
 #pragma once
 
-#include "descriptor/descriptor.h"
+#include "abi/vst3.h"
+#include "descriptor/parameters.h"
 #include "vst3/controller_record.h"
-
-// MIDI controller numbers as VST 3 names them.
-enum : Steinberg_Vst_CtrlNumber {
-  midiCtrlModWheel = 1,      // kCtrlModWheel
-  midiCtrlAfterTouch = 128,  // kAfterTouch: channel pressure
-  midiCtrlPitchBend = 129,   // kPitchBend
-};
+#include "vst3/record.h"
 
 struct midiAssignment {
   Steinberg_Vst_CtrlNumber controller;
   Steinberg_Vst_ParamID id;
 };
 
-inline constexpr midiAssignment midiAssignments[3] = {
-    {midiCtrlModWheel, paramIdModWheel},
-    {midiCtrlAfterTouch, paramIdChannelPressure},
-    {midiCtrlPitchBend, paramIdPitchBend},
+inline constexpr midiAssignment midiAssignments[] = {
+    {Steinberg_Vst_ControllerNumbers_kCtrlModWheel, paramIdModWheel},
+    {Steinberg_Vst_ControllerNumbers_kAfterTouch, paramIdChannelPressure},  // channel pressure
+    {Steinberg_Vst_ControllerNumbers_kPitchBend, paramIdPitchBend},
 };
+
+// Every assignment drives one of the hidden pseudo-parameters.
+constexpr bool midiAssignmentsDrivePseudoParameters() {
+  for (const midiAssignment& a : midiAssignments) {
+    if (parameterIndexOfId(a.id) < static_cast<int>(parameterRealCount)) return false;
+  }
+  return true;
+}
+static_assert(midiAssignmentsDrivePseudoParameters(), "MIDI controllers drive only the pseudo-parameters");
 
 static controllerInstance* controllerOfIMidiMapping(void* self) {
   return KV_RECORD_OF(controllerInstance, vtblIMidiMapping, self);

@@ -1,45 +1,6 @@
-// The module's entry and exit points and its two bundle directories.
-//
-// The first successful entry finds the module's own file, keeps the module
-// directory (bindir) and the bundle's resource directory (datadir) as
-// process-wide strings, and counts itself in refs; every further entry only
-// counts. The exit that brings refs back to 0 releases both strings. The host
-// calls entries and exits from one thread at a time (the Windows loader
-// serialises DllMain), so the three variables have no lock.
+// The module's entry and exit points for the platform being built
+// (module_dirs.h holds the state they share).
 #pragma once
-
-#include <stdint.h>
-#include <stdlib.h>
-
-#include "abi/vst3.h"
-#include "vst3/bundle_dirs.h"
-#include "vst3/record.h"
-
-// Successful entries not yet matched by an exit.
-static int32_t refs = 0;
-// Module directory; owned, set by the first successful entry, else null.
-static char* bindir = nullptr;
-// Bundle resource directory; owned, set with bindir, else null.
-static char* datadir = nullptr;
-
-// Releases both directory strings. [setup thread]
-static void moduleReleaseDirs() {
-  free(bindir);
-  free(datadir);
-  bindir = nullptr;
-  datadir = nullptr;
-}
-
-// The common exit step: one entry less; true while entries remain, false
-// (strings released) at the last exit. An exit without a matching entry
-// changes nothing and returns false. [setup thread]
-static bool vstExit() {
-  if (refs <= 0) return false;
-  refs -= 1;
-  if (refs != 0) return true;
-  moduleReleaseDirs();
-  return false;
-}
 
 #if defined(_WIN32)
 #include "vst3/module_entry_windows.h"

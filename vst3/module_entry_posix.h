@@ -1,9 +1,13 @@
 // Entry and exit points on Linux (ModuleEntry, ModuleExit) and macOS
-// (bundleEntry, bundleExit). Included by module_entry.h only.
+// (bundleEntry, bundleExit).
 #pragma once
 
 #include <dlfcn.h>
 #include <stdlib.h>
+
+#include "vst3/bundle_dirs.h"
+#include "vst3/module_dirs.h"
+#include "vst3/record.h"
 
 // The first entry: finds this module's file through the loader, resolves it
 // to a canonical path and derives bindir and datadir. False, with nothing

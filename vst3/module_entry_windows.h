@@ -1,9 +1,12 @@
 // The Windows entry point: DllMain, exported as ordinal 1 by the module
-// definition file. Included by module_entry.h only.
+// definition file.
 #pragma once
 
 #include <stdlib.h>
 #include <windows.h>
+
+#include "vst3/bundle_dirs.h"
+#include "vst3/module_dirs.h"
 
 // The first attach: finds this module's file name (growing the buffer until
 // the name fits) and derives bindir and datadir. False, with nothing kept,

@@ -5,20 +5,16 @@
 
 #include <math.h>
 
-#include "descriptor/descriptor.h"
+#include <stddef.h>
+#include <stdint.h>
+
+#include "abi/vst3.h"
+#include "descriptor/parameters.h"
 #include "vst3/processor_record.h"
 #include "vst3/sync_flag.h"
 
-// Slot of an input parameter ID in parameterInData, or -1 for every other ID
-// (Level, the MIDI pseudo-parameters, unknown IDs). [any thread]
-static inline int paramSlotOfId(Steinberg_Vst_ParamID id) {
-  if (id == paramIdVolume) return 0;
-  if (id == paramIdMasterTune) return 1;
-  return -1;
-}
-
 // Gives the engine the plain value of a slot. [audio thread]
-static inline void paramApply(pluginInstance* p, int slot, float value) {
+static inline void paramApply(pluginInstance* p, size_t slot, float value) {
   engineSetParameter(&p->engine, parameterInData[slot].engineIndex, value);
 }
 
@@ -27,13 +23,13 @@ static inline void paramApply(pluginInstance* p, int slot, float value) {
 static inline void paramSync(pluginInstance* p) {
   if (!p->synced && p->stateLoaded) {
     // setState's values win over changes that reached only paramValues.
-    paramApply(p, 0, p->paramValuesSync[0]);
-    p->paramValues[0] = p->paramValuesSync[0];
-    p->paramValues[1] = p->paramValuesSync[1];
-    paramApply(p, 1, p->paramValuesSync[1]);
+    for (size_t i = 0; i < parameterInCount; ++i) {
+      paramApply(p, i, p->paramValuesSync[i]);
+      p->paramValues[i] = p->paramValuesSync[i];
+    }
   } else if (!p->synced) {
     // Changes that arrived while getState held the flag.
-    for (int i = 0; i < 2; ++i) {
+    for (size_t i = 0; i < parameterInCount; ++i) {
       if (!(p->paramValues[i] == p->paramValuesSync[i])) {
         p->paramValuesSync[i] = p->paramValues[i];
         paramApply(p, i, p->paramValues[i]);
@@ -65,8 +61,9 @@ static inline void processParams(pluginInstance* p, Steinberg_Vst_ProcessData* d
       Steinberg_Vst_ParamValue normalized = 0.0;
       if (q->lpVtbl->getPoint(q, before ? 0 : n - 1, &offset, &normalized) != Steinberg_kResultOk) continue;
       if (before ? offset != 0 : offset <= 0) continue;
-      const int slot = paramSlotOfId(q->lpVtbl->getParameterId(q));
-      if (slot < 0) continue;
+      const int found = parameterSlotOfId(q->lpVtbl->getParameterId(q));
+      if (found < 0) continue;
+      const size_t slot = static_cast<size_t>(found);
       // A NaN would pass the clamp and reach the gain smoother, which never
       // recovers from it; setState refuses NaN for the same reason.
       if (isnan(normalized)) continue;

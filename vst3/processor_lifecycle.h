@@ -5,25 +5,24 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "descriptor/descriptor.h"
+#include "abi/vst3.h"
+#include "descriptor/identity.h"
+#include "descriptor/parameters.h"
 #include "vst3/param_handoff.h"
 #include "vst3/processor_record.h"
 #include "vst3/record.h"
-#include "vst3/sync_flag.h"
 
 // ---- Identity and reference counting ---------------------------------------
-
-static inline bool pluginSameId(const Steinberg_TUID a, const Steinberg_TUID b) { return memcmp(a, b, 16) == 0; }
 
 // Shared queryInterface: the requested interface pointer and one more
 // reference, or null and kNoInterface. [any thread]
 static Steinberg_tresult pluginQueryInterface(pluginInstance* p, const Steinberg_TUID iid, void** obj) {
-  if (pluginSameId(iid, Steinberg_FUnknown_iid) || pluginSameId(iid, Steinberg_IPluginBase_iid) ||
-      pluginSameId(iid, Steinberg_Vst_IComponent_iid)) {
+  if (uidEquals(iid, Steinberg_FUnknown_iid) || uidEquals(iid, Steinberg_IPluginBase_iid) ||
+      uidEquals(iid, Steinberg_Vst_IComponent_iid)) {
     *obj = &p->vtblIComponent;
-  } else if (pluginSameId(iid, Steinberg_Vst_IAudioProcessor_iid)) {
+  } else if (uidEquals(iid, Steinberg_Vst_IAudioProcessor_iid)) {
     *obj = &p->vtblIAudioProcessor;
-  } else if (pluginSameId(iid, Steinberg_Vst_IProcessContextRequirements_iid)) {
+  } else if (uidEquals(iid, Steinberg_Vst_IProcessContextRequirements_iid)) {
     *obj = &p->vtblIProcessContextRequirements;
   } else {
     *obj = nullptr;
@@ -86,30 +85,18 @@ static inline pluginInstance* pluginOfProcessor(void* self) { return KV_RECORD_O
 
 // ---- IPluginBase -----------------------------------------------------------
 
-// Stores the context and sets every field to its default; kResultFalse and
-// no change when already initialized (non-null context). A null context is
-// stored too, so the record still counts as not initialized. A sample block
-// still held from an activation since an earlier initialize is freed first.
-// [setup thread, inactive]
+// Stores the context and sets every field to its default (pluginSetDefaults);
+// kResultFalse and no change when already initialized (non-null context). A
+// null context is stored too, so the record still counts as not initialized.
+// A sample block still held from an activation since an earlier initialize is
+// freed first. [setup thread, inactive]
 static Steinberg_tresult KV_VST3_API pluginInitialize(void* self, Steinberg_FUnknown* context) {
   pluginInstance* p = pluginOfComponent(self);
   if (p->hostContext) return Steinberg_kResultFalse;
   free(p->sampleMem);
   p->sampleMem = nullptr;
   p->hostContext = context;
-  engineInit(&p->engine);
-  p->sampleRate = 0.0f;
-  for (int i = 0; i < 2; ++i) {
-    p->paramValues[i] = static_cast<float>(parameterInData[i].defaultValue);
-    p->paramValuesSync[i] = static_cast<float>(parameterInData[i].defaultValue);
-  }
-  syncFlagRelease(&p->syncLock);
-  p->synced = true;
-  p->stateLoaded = false;
-  p->levelSent = static_cast<float>(parameterOutData[0].defaultValue);
-  p->active = false;
-  p->outputBusActive = 0;
-  p->midiBusActive = 0;
+  pluginSetDefaults(p);
   return Steinberg_kResultOk;
 }
 

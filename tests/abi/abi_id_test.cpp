@@ -7,7 +7,6 @@
 #include "abi_id_check.h"
 #include "abi/vst3.h"
 
-typedef Steinberg_char16 WideName[64];
 #include "descriptor_ids.h"
 
 namespace {

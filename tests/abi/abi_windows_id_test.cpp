@@ -16,7 +16,6 @@
 #include "abi/types.h"
 namespace windows_layout {
 #include "abi/iids.h"
-typedef Steinberg_char16 WideName[64];
 #include "descriptor_ids.h"
 }  // namespace windows_layout
 #undef _WIN32

@@ -1,7 +1,10 @@
 // The class IDs of both flavours side by side in one translation unit: each
-// flavour's identity header in its own namespace. Needs KV_UID (types.h) and
-// the descriptor's WideName before it.
+// flavour's identity header in its own namespace. Its includes come first,
+// so that they add nothing inside the namespaces.
 #pragma once
+
+#include "abi/types.h"
+#include "descriptor/wide_name.h"
 
 namespace function_flavour {
 #include "descriptor/identity_function.h"

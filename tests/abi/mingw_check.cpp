@@ -3,7 +3,6 @@
 // build of the declarations and of both flavours' descriptors.
 #include "static_checks.h"
 
-typedef Steinberg_char16 WideName[64];
 #include "descriptor_ids.h"
 
 #define KV_ASSERT_CID(flavour, cid, posixBytes, windowsBytes) static_assert(kvUidEquals(flavour::cid, windowsBytes), #flavour #cid);

@@ -8,6 +8,7 @@
 
 #include "controller_fixture.h"
 #include "host/memory_stream.h"
+#include "support/state_cases.h"
 
 namespace {
 
@@ -17,13 +18,7 @@ constexpr Steinberg_Vst_ParamID kUnknownId = 0x12345678;
 constexpr double kTuneMin = 415.304697579945;
 constexpr double kTuneMax = 466.1637615180899;
 
-// The eight bytes of a state blob holding two float32 values.
-std::vector<uint8_t> blob(float volume, float tune) {
-  std::vector<uint8_t> bytes(8);
-  memcpy(bytes.data(), &volume, 4);
-  memcpy(bytes.data() + 4, &tune, 4);
-  return bytes;
-}
+std::vector<uint8_t> blob(float volume, float tune) { return stateBlobOf(volume, tune); }
 
 // Every value the controller holds, for "nothing changed" checks.
 struct Values {
@@ -95,6 +90,24 @@ TEST_F(ControllerTest, SetParamNormalizedRefusesUnknownId) {
   for (Steinberg_Vst_ParamID id : {kUnknownId, 0u, 0xFFFFFFFFu, paramIdVolume + 1}) {
     EXPECT_EQ(ec()->setParamNormalized(self(), id, 0.7), Steinberg_kResultFalse);
   }
+  EXPECT_TRUE(Values(record) == before);
+}
+
+// A NaN would pass the clamp and be read back: every parameter refuses it
+// with kInvalidArgument and keeps its value; an unknown ID stays kResultFalse.
+TEST_F(ControllerTest, SetParamNormalizedRefusesNaN) {
+  ec()->setParamNormalized(self(), paramIdVolume, 0.2);
+  ec()->setParamNormalized(self(), paramIdPitchBend, 0.9);
+  const Values before(record);
+  const uint64_t quietNegative = 0xFFF8000000000000ull, signalling = 0x7FF0000000000001ull;
+  for (const Steinberg_Vst_ParameterInfo& info : parameterInfo) {
+    for (double nan : {static_cast<double>(NAN), doubleOfBits(quietNegative), doubleOfBits(signalling)}) {
+      SCOPED_TRACE(testing::Message() << std::hex << info.id << " " << bitsOf(nan));
+      EXPECT_EQ(ec()->setParamNormalized(self(), info.id, nan), Steinberg_kInvalidArgument);
+      EXPECT_TRUE(Values(record) == before);
+    }
+  }
+  EXPECT_EQ(ec()->setParamNormalized(self(), kUnknownId, NAN), Steinberg_kResultFalse);
   EXPECT_TRUE(Values(record) == before);
 }
 
@@ -179,26 +192,27 @@ TEST_F(ControllerTest, ComponentStateIsReadFromTheStreamStart) {
 }
 
 TEST_F(ControllerTest, ComponentStateRefusals) {
+  ec()->setParamNormalized(self(), paramIdVolume, 0.8);
+  const Values before(record);
+  for (const RefusedStateBlob& c : refusedStateBlobs()) {
+    SCOPED_TRACE(c.name);
+    kvhost::MemoryStream stream(c.bytes);
+    EXPECT_EQ(ec()->setComponentState(self(), stream.stream()), Steinberg_kResultFalse);
+    EXPECT_TRUE(Values(record) == before);
+  }
+
   using Faults = kvhost::MemoryStream::Faults;
   const struct {
     const char* what;
     std::vector<uint8_t> bytes;
     Faults faults;
   } cases[] = {
-      {"4 bytes", std::vector<uint8_t>(4, 0), {}},
-      {"7 bytes", std::vector<uint8_t>(7, 0), {}},
-      {"12 bytes", std::vector<uint8_t>(12, 0), {}},
-      {"empty", {}, {}},
-      {"NaN volume", blob(NAN, 440.0f), {}},
-      {"NaN tune", blob(50.0f, -NAN), {}},
       {"seek to end fails", blob(10.0f, 440.0f), [] { Faults f; f.seekEndFails = true; return f; }()},
       {"seek to start fails", blob(10.0f, 440.0f), [] { Faults f; f.seekSetFails = true; return f; }()},
       {"tell fails", blob(10.0f, 440.0f), [] { Faults f; f.tellFails = true; return f; }()},
       {"short read", blob(10.0f, 440.0f), [] { Faults f; f.readLimit = 5; return f; }()},
       {"length lie", blob(10.0f, 440.0f), [] { Faults f; f.tellLie = 4; return f; }()},
   };
-  ec()->setParamNormalized(self(), paramIdVolume, 0.8);
-  const Values before(record);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     kvhost::MemoryStream stream(c.bytes);
@@ -207,6 +221,16 @@ TEST_F(ControllerTest, ComponentStateRefusals) {
     EXPECT_TRUE(Values(record) == before);
   }
   EXPECT_EQ(ec()->setComponentState(self(), nullptr), Steinberg_kResultFalse);
+  EXPECT_TRUE(Values(record) == before);
+}
+
+// A stream that reports 4 GiB is refused after reading one byte past the
+// blob, never the rest.
+TEST_F(ControllerTest, AHugeComponentStateIsRefusedWithoutReadingIt) {
+  const Values before(record);
+  HugeStream huge;
+  EXPECT_EQ(ec()->setComponentState(self(), huge.stream()), Steinberg_kResultFalse);
+  EXPECT_EQ(huge.bytesRequested, static_cast<int64_t>(stateBlobSize + 1));
   EXPECT_TRUE(Values(record) == before);
 }
 

@@ -6,11 +6,11 @@
 #include <string.h>
 
 #include "abi/vst3.h"
+#include "descriptor/wide_name.h"
 
 // Both flavours' names side by side, each in its own namespace; the shared
 // identity and the rest of the descriptor follow (identity.h then skips its
 // own include of a flavour file).
-typedef Steinberg_char16 WideName[64];
 namespace function_flavour {
 #include "descriptor/identity_function.h"
 }

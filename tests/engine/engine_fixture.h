@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/synth_engine.h"
+#include "support/engine_defaults.h"
 
 #include "support/bits.h"
 
@@ -45,14 +46,16 @@ inline const PpmState* probeMeter(const synthEngine* e) {
 #endif
 }
 
-// One engine embedded in a malloc'ed block, as the processor holds it, with
-// the test-sample block it owns. Copying is not allowed (the class flavour
+// One engine embedded in a malloc'ed block, as the processor holds it and
+// started as the processor starts it (the product defaults), with the
+// test-sample block it owns. Copying is not allowed (the class flavour
 // points into itself).
 class EngineHolder {
  public:
   EngineHolder() {
     e_ = static_cast<synthEngine*>(malloc(sizeof(synthEngine)));
     engineInit(e_);
+    engineSetProductDefaults(e_);
   }
   ~EngineHolder() {
     engineFini(e_);

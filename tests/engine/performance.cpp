@@ -8,6 +8,7 @@
 
 #include "engine/synth_engine.h"
 #include "performance.h"
+#include "support/engine_defaults.h"
 
 #if !defined(KV_PERFORMANCE_DRIVER)
 #error "KV_PERFORMANCE_DRIVER must name the driver function"
@@ -67,6 +68,7 @@ void between(synthEngine* e, Script* r, int32_t* lastOn) {
 void KV_PERFORMANCE_DRIVER(PerformanceRender* out) {
   synthEngine* e = static_cast<synthEngine*>(malloc(sizeof(synthEngine)));
   engineInit(e);
+  engineSetProductDefaults(e);
   Script r{0x9e3779b97f4a7c15ull};
   int32_t lastOn = 60;
   void* block = nullptr;

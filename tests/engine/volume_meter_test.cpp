@@ -34,7 +34,8 @@ TEST(EngineVolume, CubicLawScalesTheOutput) {
   }
 }
 
-// The default after engineInit is Volume 50: gain 0.125.
+// The product's default Volume 50, given after engineInit as the processor
+// gives it, is gain 0.125; Master tune 440 Hz.
 TEST(EngineVolume, DefaultGainIsOneEighth) {
   EngineHolder e;
   ASSERT_TRUE(e.activate(48000.0f));

@@ -8,7 +8,8 @@
 // kResultFalse; a well-behaved stream gives exactly the blob's clamped values
 // (or a refusal that changes nothing); any stream gives either a refusal
 // that changes nothing or values within range; getState always saves a
-// valid blob, bit for bit what was loaded.
+// valid blob, bit for bit what was loaded; no state call allocates, and a
+// failing allocator changes no result.
 #include "tests/fuzz/plugin_under_test.h"
 
 #include "host/memory_stream.h"
@@ -19,6 +20,7 @@
 namespace {
 
 // Makes the plug-in's next allocation fail when `fail`; undone by allocOk.
+// The state calls allocate nothing, so their results must not depend on it.
 void failNextAlloc(bool fail) { fuzzPluginMallocFailAt = fail ? fuzzPluginMallocCalls + 1 : 0; }
 void allocOk() { fuzzPluginMallocFailAt = 0; }
 
@@ -63,11 +65,14 @@ void checkGetState(Objects& o, FuzzInput& in, const float expected[2]) {
   if (in.rarely(4)) out.faults.writeResult = Steinberg_kResultFalse;
   const bool noMemory = in.rarely(8);
   failNextAlloc(noMemory);
+  const unsigned long allocations = fuzzPluginMallocCalls;
   const Steinberg_tresult r = o.component->lpVtbl->getState(o.component, out.stream());
+  KV_FUZZ_CHECK(fuzzPluginMallocCalls == allocations);
   allocOk();
-  const bool full = !noMemory && (out.faults.writeLimit < 0 || out.faults.writeLimit >= 8);
+  // The state calls allocate nothing: a failing allocator changes nothing.
+  const bool full = out.faults.writeLimit < 0 || out.faults.writeLimit >= 8;
   KV_FUZZ_CHECK(r == (full ? Steinberg_kResultOk : Steinberg_kResultFalse));
-  KV_FUZZ_CHECK(out.writeCalls == (noMemory ? 0 : 1));
+  KV_FUZZ_CHECK(out.writeCalls == 1);
   if (!full) return;
   float saved[2];
   fuzzCheckBlob(out.bytes(), saved);
@@ -97,12 +102,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         plan.applyTo(s);
         const bool noMemory = in.rarely(8);
         failNextAlloc(noMemory);
+        const unsigned long allocations = fuzzPluginMallocCalls;
         const Steinberg_tresult r = o.component->lpVtbl->setState(o.component, s.stream());
+        KV_FUZZ_CHECK(fuzzPluginMallocCalls == allocations);
         allocOk();
         KV_FUZZ_CHECK(r == Steinberg_kResultOk || r == Steinberg_kResultFalse);
         float loaded[2] = {0.0f, 0.0f};
         const bool accepted = fuzzBlobAccepted(plan.bytes, loaded);
-        if (plan.clean) KV_FUZZ_CHECK(r == (accepted && !noMemory ? Steinberg_kResultOk : Steinberg_kResultFalse));
+        if (plan.clean) KV_FUZZ_CHECK(r == (accepted ? Steinberg_kResultOk : Steinberg_kResultFalse));
         if (r == Steinberg_kResultOk) {
           // From a lying stream the values are whatever it let through; the
           // saved blob shows them, and they must be valid.
@@ -120,12 +127,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         plan.applyTo(s);
         const bool noMemory = in.rarely(8);
         failNextAlloc(noMemory);
+        const unsigned long allocations = fuzzPluginMallocCalls;
         const Steinberg_tresult r = o.controller->lpVtbl->setComponentState(o.controller, s.stream());
+        KV_FUZZ_CHECK(fuzzPluginMallocCalls == allocations);
         allocOk();
         KV_FUZZ_CHECK(r == Steinberg_kResultOk || r == Steinberg_kResultFalse);
         float loaded[2] = {0.0f, 0.0f};
         const bool accepted = fuzzBlobAccepted(plan.bytes, loaded);
-        if (plan.clean) KV_FUZZ_CHECK(r == (accepted && !noMemory ? Steinberg_kResultOk : Steinberg_kResultFalse));
+        if (plan.clean) KV_FUZZ_CHECK(r == (accepted ? Steinberg_kResultOk : Steinberg_kResultFalse));
         const Steinberg_Vst_ParamID ids[2] = {paramIdVolume, paramIdMasterTune};
         for (int i = 0; i < 2; ++i) {
           const double n = o.controller->lpVtbl->getParamNormalized(o.controller, ids[i]);

@@ -9,6 +9,9 @@ namespace {
 using LifecycleTest = ProcessorTest;
 
 TEST_F(LifecycleTest, InitializeSetsDefaultsAndRefusesASecondTime) {
+  // Garbage in every field from sampleRate up to the sample block, so that
+  // nothing here relies on what creation left.
+  memset(static_cast<void*>(&p->sampleRate), 0xA5, offsetof(pluginInstance, sampleMem) - offsetof(pluginInstance, sampleRate));
   ASSERT_EQ(initialize(), Steinberg_kResultOk);
   EXPECT_EQ(p->hostContext, &hostContext);
   EXPECT_EQ(p->paramValues[0], 50.0f);
@@ -35,6 +38,48 @@ TEST_F(LifecycleTest, InitializeSetsDefaultsAndRefusesASecondTime) {
   EXPECT_EQ(memcmp(before.data(), p, sizeof *p), 0);
 }
 
+// pluginCreate (what the fixture and the factory call) leaves the record as
+// initialize does: a fresh engine given every input's default, the hand-off
+// at the defaults, no context, no block.
+TEST_F(LifecycleTest, CreationGivesTheDefaultsInitializeGives) {
+  auto expectDefaults = [&](uint32_t mark) {
+    EXPECT_EQ(p->paramValues[0], 50.0f);
+    EXPECT_EQ(p->paramValues[1], 440.0f);
+    EXPECT_EQ(p->paramValuesSync[0], 50.0f);
+    EXPECT_EQ(p->paramValuesSync[1], 440.0f);
+    EXPECT_EQ(p->syncLock, 0);
+    EXPECT_TRUE(p->synced);
+    EXPECT_FALSE(p->stateLoaded);
+    EXPECT_EQ(p->levelSent, -60.0f);
+    EXPECT_EQ(p->sampleRate, 0.0f);
+    EXPECT_FALSE(p->active);
+    EXPECT_EQ(p->outputBusActive, 0);
+    EXPECT_EQ(p->midiBusActive, 0);
+    EXPECT_EQ(p->sampleMem, nullptr);
+    const std::vector<engineCall> calls = callsSince(mark);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].kind, engineCall::init);
+    EXPECT_EQ(calls[1].kind, engineCall::setParameter);
+    EXPECT_EQ(calls[1].index, engineParamVolume);
+    EXPECT_EQ(calls[1].value, 50.0f);
+    EXPECT_EQ(calls[2].kind, engineCall::setParameter);
+    EXPECT_EQ(calls[2].index, engineParamMasterTune);
+    EXPECT_EQ(calls[2].value, 440.0f);
+  };
+  EXPECT_EQ(p->refCount, 1u);
+  EXPECT_EQ(p->hostContext, nullptr);
+  EXPECT_EQ(p->stateStream, nullptr);
+  {
+    SCOPED_TRACE("created");
+    expectDefaults(0);
+  }
+  ASSERT_EQ(initialize(), Steinberg_kResultOk);
+  {
+    SCOPED_TRACE("initialized");
+    expectDefaults(0);  // the double's engineInit starts its log afresh
+  }
+}
+
 TEST_F(LifecycleTest, TerminateThenInitializeRestoresDefaults) {
   bringUp();
   Block b(64);
@@ -51,7 +96,7 @@ TEST_F(LifecycleTest, TerminateThenInitializeRestoresDefaults) {
   ASSERT_EQ(initialize(), Steinberg_kResultOk);
   EXPECT_EQ(p->paramValues[0], 50.0f);
   EXPECT_EQ(p->paramValuesSync[0], 50.0f);
-  EXPECT_EQ(p->engine.params[0], 50.0f);  // engineInit ran again
+  EXPECT_EQ(p->engine.params[0], 50.0f);  // a fresh engine, given the defaults again
   EXPECT_EQ(p->sampleRate, 0.0f);
   EXPECT_EQ(p->outputBusActive, 0);
 }
@@ -249,7 +294,7 @@ TEST_F(LifecycleTest, QueryInterfaceAcrossTheThreeInterfacesSharesOneCount) {
 
 TEST_F(LifecycleTest, TheLastReleaseThroughAnyInterfaceFreesTheRecord) {
   for (int last = 0; last < 3; ++last) {
-    if (!p) p = newProcessorRecord();
+    if (!p) p = pluginCreate();
     ASSERT_EQ(initialize(), Steinberg_kResultOk);
     void* ifaces[3] = {component(), processor(), requirements()};
     void* obj = nullptr;
@@ -271,7 +316,7 @@ TEST_F(LifecycleTest, ControllerClassId) {
   Steinberg_TUID id;
   memset(id, 0, sizeof id);
   EXPECT_EQ(C().getControllerClassId(component(), id), Steinberg_kResultOk);
-  EXPECT_EQ(memcmp(id, dataControllerCID, 16), 0);
+  EXPECT_TRUE(uidEquals(id, dataControllerCID));
 }
 
 TEST_F(LifecycleTest, BusQueries) {

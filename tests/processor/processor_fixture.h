@@ -1,5 +1,6 @@
-// A processor component built on the engine double, driven through its
-// interface tables, with the host-side objects for process blocks.
+// A processor component built on the engine double, created by the shell's
+// own pluginCreate and driven through its interface tables, with the
+// host-side objects for process blocks.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,23 +14,9 @@
 #include "host/memory_stream.h"
 #include "host/parameter_changes.h"
 #include "host/process_block.h"
-#include "vst3/processor_tables.h"
+#include "vst3/processor.h"
 
 #include "support/bits.h"
-
-// Creates the record the way the factory does: malloc, the three table
-// pointers, one reference, no host context, no sample block.
-inline pluginInstance* newProcessorRecord() {
-  pluginInstance* p = static_cast<pluginInstance*>(malloc(sizeof(pluginInstance)));
-  memset(p, 0xA5, sizeof *p);  // garbage, so that nothing relies on zeroed memory
-  p->vtblIComponent = &pluginVtblIComponent;
-  p->vtblIAudioProcessor = &pluginVtblIAudioProcessor;
-  p->vtblIProcessContextRequirements = &pluginVtblIProcessContextRequirements;
-  p->refCount = 1;
-  p->hostContext = nullptr;
-  p->sampleMem = nullptr;
-  return p;
-}
 
 // One process block: one output bus (mono, or several channels) filled with
 // kUntouched, parameter changes in and out, an event list.
@@ -49,7 +36,10 @@ struct Block : kvhost::ProcessBlock {
 
 class ProcessorTest : public ::testing::Test {
  protected:
-  void SetUp() override { p = newProcessorRecord(); }
+  void SetUp() override {
+    p = pluginCreate();
+    ASSERT_NE(p, nullptr);
+  }
   void TearDown() override {
     if (!p) return;
     ASSERT_EQ(p->refCount, 1u) << "a test left references behind";

@@ -6,6 +6,7 @@
 
 #include "engine/synth_engine.h"
 #include "host/memory_stream.h"
+#include "support/engine_defaults.h"
 #include "real_processor.h"
 #include "vst3/denormals.h"
 
@@ -21,6 +22,7 @@ uint32_t bitsOf(float f) {
 struct DirectEngine {
   explicit DirectEngine(float rate) {
     engineInit(&e);
+    engineSetProductDefaults(&e);
     engineSetSampleRate(&e, rate);
     mem = malloc(static_cast<size_t>(engineMemReq(&e)));
     engineMemSet(&e, mem);

@@ -3,15 +3,9 @@
 #include <math.h>
 
 #include "processor_fixture.h"
+#include "support/state_cases.h"
 
 namespace {
-
-std::vector<uint8_t> blobOf(float volume, float tune) {
-  std::vector<uint8_t> b(8);
-  memcpy(b.data(), &volume, 4);
-  memcpy(b.data() + 4, &tune, 4);
-  return b;
-}
 
 class StateTest : public ProcessorTest {
  protected:
@@ -62,20 +56,20 @@ TEST_F(StateTest, LoadedValuesAreClampedAndSavedRightAway) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.volume << " " << c.tune);
-    kvhost::MemoryStream s(blobOf(c.volume, c.tune));
+    kvhost::MemoryStream s(stateBlobOf(c.volume, c.tune));
     ASSERT_EQ(setState(s), Steinberg_kResultOk);
     EXPECT_EQ(bitsOf(p->paramValuesSync[0]), bitsOf(c.expectVolume));
     EXPECT_EQ(bitsOf(p->paramValuesSync[1]), bitsOf(c.expectTune));
     EXPECT_FALSE(p->synced);
     EXPECT_TRUE(p->stateLoaded);
     EXPECT_EQ(p->syncLock, 0);
-    EXPECT_EQ(saved(), blobOf(c.expectVolume, c.expectTune));  // before any process
+    EXPECT_EQ(saved(), stateBlobOf(c.expectVolume, c.expectTune));  // before any process
     EXPECT_TRUE(p->stateLoaded);                                 // getState leaves it
   }
 }
 
 TEST_F(StateTest, SaveAndRestoreBitForBit) {
-  kvhost::MemoryStream first(blobOf(33.333332f, 441.7f));
+  kvhost::MemoryStream first(stateBlobOf(33.333332f, 441.7f));
   ASSERT_EQ(setState(first), Steinberg_kResultOk);
   std::vector<uint8_t> bytes = saved();
   C().terminate(component());
@@ -86,7 +80,7 @@ TEST_F(StateTest, SaveAndRestoreBitForBit) {
 }
 
 TEST_F(StateTest, StreamPositionedLaterIsReadFromItsStart) {
-  kvhost::MemoryStream s(blobOf(70.0f, 430.0f));
+  kvhost::MemoryStream s(stateBlobOf(70.0f, 430.0f));
   s.setPosition(6);
   ASSERT_EQ(setState(s), Steinberg_kResultOk);
   EXPECT_EQ(p->paramValuesSync[0], 70.0f);
@@ -94,38 +88,41 @@ TEST_F(StateTest, StreamPositionedLaterIsReadFromItsStart) {
 
   // The whole stream counts: 8 bytes after other data is not a state.
   std::vector<uint8_t> longer = {1, 2, 3, 4};
-  std::vector<uint8_t> blob = blobOf(10.0f, 420.0f);
+  std::vector<uint8_t> blob = stateBlobOf(10.0f, 420.0f);
   longer.insert(longer.end(), blob.begin(), blob.end());
   kvhost::MemoryStream after(longer);
   after.setPosition(4);
   EXPECT_EQ(setState(after), Steinberg_kResultFalse);
 }
 
-// Every refusal returns kResultFalse and changes nothing.
+// Every refusal returns kResultFalse and changes nothing: the blobs every
+// state reader refuses, then streams that fail or lie.
 TEST_F(StateTest, RefusedStatesChangeNothing) {
+  const std::vector<uint8_t> before = handoffBytes();
+  for (const RefusedStateBlob& c : refusedStateBlobs()) {
+    SCOPED_TRACE(c.name);
+    kvhost::MemoryStream s(c.bytes);
+    EXPECT_EQ(setState(s), Steinberg_kResultFalse);
+    EXPECT_EQ(handoffBytes(), before);
+  }
+
   using Faults = kvhost::MemoryStream::Faults;
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
     void (*fault)(Faults&);
   } cases[] = {
-      {"empty", {}, [](Faults&) {}},
-      {"7 bytes", std::vector<uint8_t>(7, 0), [](Faults&) {}},
-      {"9 bytes", std::vector<uint8_t>(9, 0), [](Faults&) {}},
-      {"NaN volume", blobOf(NAN, 440.0f), [](Faults&) {}},
-      {"NaN tune", blobOf(50.0f, -NAN), [](Faults&) {}},
-      {"seek to end fails", blobOf(60.0f, 430.0f), [](Faults& f) { f.seekEndFails = true; }},
-      {"seek to start fails", blobOf(60.0f, 430.0f), [](Faults& f) { f.seekSetFails = true; }},
-      {"tell fails", blobOf(60.0f, 430.0f), [](Faults& f) { f.tellFails = true; }},
-      {"short read", blobOf(60.0f, 430.0f), [](Faults& f) { f.readLimit = 5; }},
-      {"nothing read", blobOf(60.0f, 430.0f), [](Faults& f) { f.readLimit = 0; }},
-      {"claims 16 bytes", blobOf(60.0f, 430.0f), [](Faults& f) { f.tellLie = 8; }},
+      {"seek to end fails", stateBlobOf(60.0f, 430.0f), [](Faults& f) { f.seekEndFails = true; }},
+      {"seek to start fails", stateBlobOf(60.0f, 430.0f), [](Faults& f) { f.seekSetFails = true; }},
+      {"tell fails", stateBlobOf(60.0f, 430.0f), [](Faults& f) { f.tellFails = true; }},
+      {"short read", stateBlobOf(60.0f, 430.0f), [](Faults& f) { f.readLimit = 5; }},
+      {"nothing read", stateBlobOf(60.0f, 430.0f), [](Faults& f) { f.readLimit = 0; }},
+      {"claims 16 bytes", stateBlobOf(60.0f, 430.0f), [](Faults& f) { f.tellLie = 8; }},
       {"claims 8 of 4", {1, 2, 3, 4}, [](Faults& f) { f.tellLie = 4; }},
-      {"claims a negative length", blobOf(60.0f, 430.0f), [](Faults& f) { f.tellLie = -100; }},
-      {"claims an impossible length", blobOf(60.0f, 430.0f), [](Faults& f) { f.tellLie = INT64_MAX - 8; }},
-      {"claims 2^31 bytes", blobOf(60.0f, 430.0f), [](Faults& f) { f.tellLie = (int64_t(1) << 31) - 8; }},
+      {"claims a negative length", stateBlobOf(60.0f, 430.0f), [](Faults& f) { f.tellLie = -100; }},
+      {"claims an impossible length", stateBlobOf(60.0f, 430.0f), [](Faults& f) { f.tellLie = INT64_MAX - 8; }},
+      {"claims 2^31 bytes", stateBlobOf(60.0f, 430.0f), [](Faults& f) { f.tellLie = (int64_t(1) << 31) - 8; }},
   };
-  const std::vector<uint8_t> before = handoffBytes();
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
     kvhost::MemoryStream s(c.bytes);
@@ -139,7 +136,7 @@ TEST_F(StateTest, RefusedStatesChangeNothing) {
 
 // The read result itself is not examined, only the count.
 TEST_F(StateTest, ReadResultIsNotExamined) {
-  kvhost::MemoryStream s(blobOf(20.0f, 450.0f));
+  kvhost::MemoryStream s(stateBlobOf(20.0f, 450.0f));
   s.faults.readResult = Steinberg_kResultFalse;
   EXPECT_EQ(setState(s), Steinberg_kResultOk);
   EXPECT_EQ(p->paramValuesSync[0], 20.0f);
@@ -169,7 +166,7 @@ TEST_F(StateTest, LoadedValuesReachTheEngineAtTheNextProcess) {
   ASSERT_EQ(setup(48000.0), Steinberg_kResultOk);
   activateBuses();
   ASSERT_EQ(C().setActive(component(), 1), Steinberg_kResultOk);
-  kvhost::MemoryStream s(blobOf(25.0f, 460.0f));
+  kvhost::MemoryStream s(stateBlobOf(25.0f, 460.0f));
   ASSERT_EQ(setState(s), Steinberg_kResultOk);
   EXPECT_EQ(p->engine.params[0], 50.0f);  // not yet
   Block b(32);
@@ -185,26 +182,43 @@ TEST_F(StateTest, LoadedValuesReachTheEngineAtTheNextProcess) {
   EXPECT_FALSE(p->stateLoaded);
 }
 
-// stateRead on its own: the buffer belongs to the caller; the empty stream
-// gives no buffer; reads go in chunks of at most 2^31 - 1 bytes.
-TEST(StateRead, ResultsAndOwnership) {
-  kvhost::MemoryStream s(std::vector<uint8_t>{1, 2, 3});
-  void* buffer = reinterpret_cast<void*>(0x1);
+// A stream that reports 4 GiB is refused after reading one byte past the
+// blob, never the rest.
+TEST_F(StateTest, AHugeStreamIsRefusedWithoutReadingIt) {
+  const std::vector<uint8_t> before = handoffBytes();
+  HugeStream huge;
+  EXPECT_EQ(C().setState(component(), huge.stream()), Steinberg_kResultFalse);
+  EXPECT_EQ(huge.bytesRequested, static_cast<int64_t>(stateBlobSize + 1));
+  EXPECT_EQ(handoffBytes(), before);
+}
+
+// stateRead on its own: the whole of a stream that fits the buffer; of a
+// longer one only `capacity` bytes, with the length it reports; nothing read
+// from an empty one; a short read fails.
+TEST(StateRead, ReadsAtMostTheBuffer) {
+  uint8_t buffer[5];
+  memset(buffer, 0xEE, sizeof buffer);
   Steinberg_int64 length = -1;
-  ASSERT_EQ(stateRead(s.stream(), &buffer, &length), 0);
+  kvhost::MemoryStream s(std::vector<uint8_t>{1, 2, 3});
+  ASSERT_EQ(stateRead(s.stream(), buffer, 4, &length), 0);
   ASSERT_EQ(length, 3);
-  EXPECT_EQ(memcmp(buffer, "\1\2\3", 3), 0);
-  free(buffer);
+  EXPECT_EQ(memcmp(buffer, "\1\2\3\xEE", 4), 0);
+
+  kvhost::MemoryStream longer(std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7});
+  memset(buffer, 0xEE, sizeof buffer);
+  ASSERT_EQ(stateRead(longer.stream(), buffer, 4, &length), 0);
+  EXPECT_EQ(length, 7);
+  EXPECT_EQ(memcmp(buffer, "\1\2\3\4\xEE", 5), 0);
+  EXPECT_EQ(longer.readCalls, 1);
 
   kvhost::MemoryStream empty;
-  buffer = reinterpret_cast<void*>(0x1);
-  ASSERT_EQ(stateRead(empty.stream(), &buffer, &length), 0);
-  EXPECT_EQ(buffer, nullptr);
+  ASSERT_EQ(stateRead(empty.stream(), buffer, 4, &length), 0);
   EXPECT_EQ(length, 0);
+  EXPECT_EQ(empty.readCalls, 0);
 
   kvhost::MemoryStream shortRead(std::vector<uint8_t>(100, 7));
-  shortRead.faults.readLimit = 99;
-  EXPECT_EQ(stateRead(shortRead.stream(), &buffer, &length), -1);  // the block is freed (LeakSanitizer)
+  shortRead.faults.readLimit = 3;
+  EXPECT_EQ(stateRead(shortRead.stream(), buffer, 4, &length), -1);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace {
 struct HostContext {
   // FUnknown gives the context itself, anything else null and kNoInterface. [any thread]
   static Steinberg_tresult KV_VST3_API queryInterface(void* self, const Steinberg_TUID iid, void** obj) {
-    if (memcmp(iid, Steinberg_FUnknown_iid, sizeof(Steinberg_TUID)) == 0) {
+    if (uidEquals(iid, Steinberg_FUnknown_iid)) {
       *obj = self;
       return Steinberg_kResultOk;
     }

@@ -59,14 +59,17 @@ inline void controllerValues(Sim& s) {
   const double v = in.interestingDouble();
   switch (in.byte() % 6) {
     case 0: {
-      KV_FUZZ_CHECK(e->lpVtbl->setParamNormalized(e, id, v) == (i < 0 ? Steinberg_kResultFalse : Steinberg_kResultOk));
-      if (i >= 3) c.midiValues[i - 3] = v;
+      // A NaN is refused for every parameter and stored nowhere.
+      const bool nan = v != v;
+      KV_FUZZ_CHECK(e->lpVtbl->setParamNormalized(e, id, v) ==
+                    (i < 0 ? Steinberg_kResultFalse : nan ? Steinberg_kInvalidArgument : Steinberg_kResultOk));
+      if (i >= 3 && !nan) c.midiValues[i - 3] = v;
       break;
     }
     case 1: {
       const double n = e->lpVtbl->getParamNormalized(e, id);
       if (i >= 3) KV_FUZZ_CHECK(bitsOf(n) == bitsOf(c.midiValues[i - 3]));
-      if (i >= 0 && i < 3) KV_FUZZ_CHECK((n >= 0.0 && n <= 1.0) || n != n);  // NaN stays NaN
+      if (i >= 0 && i < 3) KV_FUZZ_CHECK(n >= 0.0 && n <= 1.0);  // a NaN never gets in
       break;
     }
     case 2: {

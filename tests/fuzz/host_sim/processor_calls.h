@@ -188,7 +188,8 @@ inline void processorGetState(Sim& s) {
   failNextAlloc(noMemory);
   const Steinberg_tresult r = p.component()->lpVtbl->getState(p.component(), out.stream());
   allocOk();
-  const bool full = !noMemory && (out.faults.writeLimit < 0 || out.faults.writeLimit >= 8);
+  // getState allocates nothing: a failing allocator changes nothing.
+  const bool full = out.faults.writeLimit < 0 || out.faults.writeLimit >= 8;
   KV_FUZZ_CHECK(r == (full ? Steinberg_kResultOk : Steinberg_kResultFalse));
   if (!full) return;
   float values[2];

@@ -1,15 +1,17 @@
-// A stand-in for the synth engine with the real one's operations, for
-// testing the processor component on its own: it records every call in
-// order, asks for the memory a test sets, writes a marker value when it
-// renders and reports the level a test sets.
+// A stand-in for the synth engine, for testing the processor component on
+// its own: it implements the operations of engine/engine_ops.h, records every
+// call in order, asks for the memory a test sets, writes a marker value when
+// it renders and reports the level a test sets.
 //
-// The processor tests put this folder ahead of the project root on the
-// include path, so "engine/synth_engine.h" resolves here for them only.
+// The processor unit tests build the shell with
+// KV_ENGINE_IMPLEMENTATION="engine_double.h" (vst3/processor_record.h).
 #pragma once
 
 #include <stdint.h>
 #include <string.h>
 #include <xmmintrin.h>
+
+#include "engine/engine_ops.h"
 
 struct engineCall {
   enum Kind : uint8_t { init, fini, setSampleRate, memReq, memSet, reset, setParameter, midi, process } kind;
@@ -23,10 +25,12 @@ struct engineCall {
 #define KV_ENGINE_DOUBLE_LOG 512
 #define KV_ENGINE_DOUBLE_MARK 0.25f  // what engineProcess writes into every sample
 
+inline namespace KV_ENGINE_FLAVOUR_NS {
+
 struct synthEngine {
   engineCall log[KV_ENGINE_DOUBLE_LOG];
   uint32_t calls;           // number of calls made (the log keeps the first KV_ENGINE_DOUBLE_LOG)
-  float params[2];          // last value given per input parameter
+  float params[2];          // last value given per input parameter (0 until given)
   float sampleRate;
   uint64_t memBytes;        // what engineMemReq answers; engineSetSampleRate sets rate × 40
   bool memBytesFixed;       // when set, engineSetSampleRate leaves memBytes alone
@@ -36,45 +40,45 @@ struct synthEngine {
   uint32_t csrAtProcess;     // MXCSR seen by the last engineProcess
 };
 
-static inline void engineRecord(synthEngine* e, const engineCall& c) {
+inline void engineRecord(synthEngine* e, const engineCall& c) {
   if (e->calls < KV_ENGINE_DOUBLE_LOG) e->log[e->calls] = c;
   ++e->calls;
 }
 
-static inline void engineInit(synthEngine* e) {
+inline void engineInit(synthEngine* e) {
   memset(e, 0, sizeof *e);
-  e->params[0] = 50.0f;
-  e->params[1] = 440.0f;
   e->level = -600.0f;
   engineRecord(e, {engineCall::init, 0, 0.0f, {0, 0, 0}, nullptr, nullptr});
 }
-static inline void engineFini(synthEngine* e) { engineRecord(e, {engineCall::fini, 0, 0.0f, {0, 0, 0}, nullptr, nullptr}); }
-static inline void engineSetSampleRate(synthEngine* e, float fs) {
+inline void engineFini(synthEngine* e) { engineRecord(e, {engineCall::fini, 0, 0.0f, {0, 0, 0}, nullptr, nullptr}); }
+inline void engineSetSampleRate(synthEngine* e, float fs) {
   e->sampleRate = fs;
   if (!e->memBytesFixed) e->memBytes = static_cast<uint64_t>(fs) * 40u;
   engineRecord(e, {engineCall::setSampleRate, 0, fs, {0, 0, 0}, nullptr, nullptr});
 }
-static inline uint64_t engineMemReq(const synthEngine* e) { return e->memBytes; }
-static inline void engineMemSet(synthEngine* e, void* mem) {
+inline uint64_t engineMemReq(const synthEngine* e) { return e->memBytes; }
+inline void engineMemSet(synthEngine* e, void* mem) {
   e->mem = mem;
   engineRecord(e, {engineCall::memSet, 0, 0.0f, {0, 0, 0}, nullptr, mem});
 }
-static inline void engineReset(synthEngine* e) {
+inline void engineReset(synthEngine* e) {
   if (e->mem && e->memBytes) memset(e->mem, 0x5a, static_cast<size_t>(e->memBytes));  // touches the whole block
   e->level = -600.0f;
   engineRecord(e, {engineCall::reset, 0, 0.0f, {0, 0, 0}, nullptr, nullptr});
 }
-static inline void engineSetParameter(synthEngine* e, uint64_t index, float v) {
+inline void engineSetParameter(synthEngine* e, uint64_t index, float v) {
   if (index < 2) e->params[index] = v;
   engineRecord(e, {engineCall::setParameter, index, v, {0, 0, 0}, nullptr, nullptr});
 }
-static inline float engineGetParameter(const synthEngine* e, uint64_t index) { return index == 2 ? e->level : 0.0f; }
-static inline void engineMidiMessage(synthEngine* e, const uint8_t* data) {
+inline float engineGetParameter(const synthEngine* e, uint64_t index) { return index == 2 ? e->level : 0.0f; }
+inline void engineMidiMessage(synthEngine* e, const uint8_t* data) {
   engineRecord(e, {engineCall::midi, 0, 0.0f, {data[0], data[1], data[2]}, nullptr, nullptr});
 }
-static inline void engineProcess(synthEngine* e, float* const* outputs, uint64_t n) {
+inline void engineProcess(synthEngine* e, float* const* outputs, uint64_t n) {
   for (uint64_t i = 0; i < n; ++i) outputs[0][i] = KV_ENGINE_DOUBLE_MARK;
   e->samplesRendered += n;
   e->csrAtProcess = _mm_getcsr();
   engineRecord(e, {engineCall::process, n, 0.0f, {0, 0, 0}, outputs[0], nullptr});
 }
+
+}  // inline namespace KV_ENGINE_FLAVOUR_NS
