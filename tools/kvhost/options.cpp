@@ -159,23 +159,26 @@ Command parseCommandLine(int argc, char** argv) {
 }
 
 const char* usageText() {
-  return R"(kvhost: a command-line VST 3 host for this project's plug-in bundles.
+  return R"(Usage: kvhost info BUNDLE [--json]
+  or:  kvhost render BUNDLE [SONG.mid] -o OUT [options]
+  or:  kvhost --help | --version
+A command-line VST 3 host for this project's plug-in bundles.
 
-Usage:
-  kvhost info BUNDLE [--json]
-  kvhost render BUNDLE [SONG.mid] -o OUT [options]
-  kvhost --help | --version
+Commands:
+  info                     load the bundle and print its factory, both
+                           classes, the buses, every parameter (ID, title,
+                           units, flags, default, the controller's text at 0,
+                           0.5 and 1) and the MIDI controller assignments;
+                           --json prints the same as one JSON object
+  render                   play notes through the plug-in offline and write
+                           its output, mono, block by block into a sound
+                           file, then print one line: peak, RMS, the last
+                           Level reported (dB) and how many Level reports
+                           arrived (on standard error when the sound goes to
+                           standard output); a render whose every sample is
+                           zero although notes were played says so
 
-info    loads the bundle and prints its factory, both classes, the buses, every
-        parameter (ID, title, units, flags, default, the controller's text at
-        0, 0.5 and 1) and the MIDI controller assignments; --json prints the
-        same as one JSON object.
-
-render  plays notes through the plug-in offline and writes its output, mono,
-        block by block into a sound file, then prints one line: peak, RMS,
-        the last Level reported (dB) and how many Level reports arrived (on
-        standard error when the sound goes to standard output). A render
-        whose every sample is zero although there were notes says so.
+Options of render:
   -o, --output FILE        the sound file to write (required); its extension
                            gives the format: .wav, .flac, .aiff or .aif, .ogg
                            (Ogg Vorbis). -o - writes to standard output as an
@@ -211,15 +214,18 @@ render  plays notes through the plug-in offline and writes its output, mono,
                            from it before rendering; after rendering the state
                            is saved to FILE (created or replaced)
 
+Timing:
 Values at 0 s (and a --state file) go into the processor's state before it
 is activated, so they hold from the first sample. Later notes and changes
 reach the plug-in in the block that contains their time, with their sample
 offset in it. This plug-in applies a note to the whole block it arrives in,
 a change at offset 0 before the block and a change later in a block after
-it; a note that starts and ends inside one block would not sound, so it is
-refused: give a smaller --block.
+it. A note that starts and ends inside one block would not sound: such a
+--note is refused, and such a note of a MIDI file is skipped with a warning;
+a smaller --block plays it.
 
-Exit status: 0 success, 1 the bundle, the MIDI file, a plug-in call or the
+Exit status:
+0 success, 1 the bundle, the MIDI file, a plug-in call or the
 output failed (the message names the file, or the call and its result), 2 a
 wrong command line.
 )";
