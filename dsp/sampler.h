@@ -4,7 +4,10 @@
 // silence; playback stops for good once the position exceeds L + 2 and only
 // a reset starts it again. It never loops and needs no sample rate.
 // SamplerCoeffs is shared by every channel, SamplerState is one per channel.
-// No lock: the owner serialises calls.
+// The read position is double precision so that a held note keeps its pitch:
+// in single precision p + rate would round to the position's last place,
+// which grows as the note goes on (1/32 of a sample above 2^19). The spline
+// itself is single precision. No lock: the owner serialises calls.
 #pragma once
 
 #include <stddef.h>
@@ -29,7 +32,7 @@ enum SamplerPhase : int32_t {
 };
 
 struct SamplerState {
-  float position;  // read position in buffer samples; sample j sits at position j
+  double position;  // read position in buffer samples; sample j sits at position j
   SamplerPhase phase;
 };
 
@@ -42,7 +45,7 @@ inline void samplerSetRate(SamplerCoeffs* coeffs, float rate) { coeffs->rate = r
 
 // position 0, phase samplerPhaseNotStarted. [setup or audio thread, between blocks]
 inline void samplerResetState(SamplerState* state) {
-  state->position = 0.0f;
+  state->position = 0.0;
   state->phase = samplerPhaseNotStarted;
 }
 
@@ -66,25 +69,26 @@ inline float tap(const float* x, size_t length, int64_t j) {
   return (j >= 0 && (uint64_t)j < length) ? x[j] : 0.0f;
 }
 
-// Output at position p (with -2 <= p <= L + 2 or p < -2; not NaN).
-inline float sampleAt(const float* x, size_t length, float p) {
+// Output at position p (with -2 <= p <= L + 2 or p < -2; not NaN). The
+// fraction d is worked out in double and rounded to single precision once.
+inline float sampleAt(const float* x, size_t length, double p) {
   int64_t k;
   float d;
-  if (p >= 1.0f) {
+  if (p >= 1.0) {
     const uint64_t ku = (uint64_t)p;
     if (ku >= (uint64_t)length + 1u) return 0.0f;
-    d = p - (float)ku;
+    d = (float)(p - (double)ku);
     if (ku + 2u < length) return spline(d, x[ku - 1u], x[ku], x[ku + 1u], x[ku + 2u]);
     k = (int64_t)ku;
-  } else if (p >= 0.0f) {
+  } else if (p >= 0.0) {
     k = 0;
-    d = p;
-  } else if (p >= -1.0f) {
+    d = (float)p;
+  } else if (p >= -1.0) {
     k = -1;
-    d = p + 1.0f;
-  } else if (p >= -2.0f) {
+    d = (float)(p + 1.0);
+  } else if (p >= -2.0) {
     k = -2;
-    d = p + 2.0f;
+    d = (float)(p + 2.0);
   } else {
     return 0.0f;
   }
@@ -92,27 +96,32 @@ inline float sampleAt(const float* x, size_t length, float p) {
 }
 
 // Positions 1 <= p < interiorEnd(length) have all four taps inside the
-// buffer and an index below 2^24, where 32-bit conversions give exactly the
+// buffer and an index below 2^31, where 32-bit conversions give exactly the
 // k and d of the general path. 0 when the buffer has no interior.
-inline float interiorEnd(size_t length) {
-  if (length <= 3u) return 0.0f;
-  return (float)(length - 2u < 16777216u ? length - 2u : 16777216u);
+inline double interiorEnd(size_t length) {
+  if (length <= 3u) return 0.0;
+  return (double)(length - 2u < 2147483648u ? length - 2u : 2147483648u);
 }
 
 #if KV_SAMPLER_SSE2
 // Four consecutive output samples from position p when all four positions
-// (p, p + rate, ... each addition rounded as in the sample loop) are
-// interior: the spline evaluated lane-wise with the same operations in the
-// same order as spline(). Returns false, writing nothing, otherwise.
-inline bool fourInterior(const float* x, float interiorLimit, float rate, float* p, float* y) {
-  const float p0 = *p, p1 = p0 + rate, p2 = p1 + rate, p3 = p2 + rate;
-  const __m128 pos = _mm_setr_ps(p0, p1, p2, p3);
-  const __m128 inside = _mm_and_ps(_mm_cmpge_ps(pos, _mm_set1_ps(1.0f)), _mm_cmplt_ps(pos, _mm_set1_ps(interiorLimit)));
-  if (_mm_movemask_ps(inside) != 0xF) return false;
-  const __m128i k = _mm_cvttps_epi32(pos);
-  const __m128 d = _mm_sub_ps(pos, _mm_cvtepi32_ps(k));
+// (p, p + rate, ... each addition in double as in the sample loop) are
+// interior: the fractions rounded to single precision as in sampleAt(), then
+// the spline evaluated lane-wise with the same operations in the same order
+// as spline(). Returns false, writing nothing, otherwise.
+inline bool fourInterior(const float* x, double interiorLimit, double rate, double* p, float* y) {
+  const double p0 = *p, p1 = p0 + rate, p2 = p1 + rate, p3 = p2 + rate;
+  const __m128d posLo = _mm_setr_pd(p0, p1), posHi = _mm_setr_pd(p2, p3);
+  const __m128d one = _mm_set1_pd(1.0), limit = _mm_set1_pd(interiorLimit);
+  const __m128d insideLo = _mm_and_pd(_mm_cmpge_pd(posLo, one), _mm_cmplt_pd(posLo, limit));
+  const __m128d insideHi = _mm_and_pd(_mm_cmpge_pd(posHi, one), _mm_cmplt_pd(posHi, limit));
+  if ((_mm_movemask_pd(insideLo) & _mm_movemask_pd(insideHi)) != 0x3) return false;
+  const __m128i kLo = _mm_cvttpd_epi32(posLo), kHi = _mm_cvttpd_epi32(posHi);
+  const __m128 dLo = _mm_cvtpd_ps(_mm_sub_pd(posLo, _mm_cvtepi32_pd(kLo)));
+  const __m128 dHi = _mm_cvtpd_ps(_mm_sub_pd(posHi, _mm_cvtepi32_pd(kHi)));
+  const __m128 d = _mm_movelh_ps(dLo, dHi);
   alignas(16) int32_t ki[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(ki), k);
+  _mm_store_si128(reinterpret_cast<__m128i*>(ki), _mm_unpacklo_epi64(kLo, kHi));
   __m128 xm1 = _mm_loadu_ps(x + ki[0] - 1);  // X(k-1) ... X(k+2) of lane 0
   __m128 x0 = _mm_loadu_ps(x + ki[1] - 1);
   __m128 x1 = _mm_loadu_ps(x + ki[2] - 1);
@@ -146,10 +155,10 @@ inline bool fourInterior(const float* x, float interiorLimit, float rate, float*
 inline void samplerProcess(const SamplerCoeffs* coeffs, SamplerState* state, const float* x, size_t length, float* y,
                            size_t n) {
   if (n == 0) return;
-  const float rate = coeffs->rate;
-  const float end = (float)(length + 2u);
-  const float interiorLimit = sampler_detail::interiorEnd(length);
-  float p = state->position;
+  const double rate = (double)coeffs->rate;
+  const double end = (double)(length + 2u);
+  const double interiorLimit = sampler_detail::interiorEnd(length);
+  double p = state->position;
   SamplerPhase phase = state->phase;
   for (size_t i = 0; i < n; ++i) {
 #if KV_SAMPLER_SSE2

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "descriptor/descriptor.h"
+#include "vst3/param_handoff.h"
 #include "vst3/processor_record.h"
 #include "vst3/record.h"
 #include "vst3/sync_flag.h"
@@ -192,8 +193,9 @@ static Steinberg_tresult KV_VST3_API pluginActivateBus(void* self, Steinberg_Vst
 }
 
 // Frees any held sample block; for true, gives the engine the sample rate and
-// a new block of the size it asks for, resets it, and renders from then on if
-// both buses are active. kResultOk, or kOutOfMemory (then inactive, no block).
+// a new block of the size it asks for, brings it the parameter values held
+// (the sync step, taking the flag as the state calls do), resets it, and
+// renders from then on if both buses are active. kResultOk, or kOutOfMemory (then inactive, no block).
 // [setup thread, not processing]
 static Steinberg_tresult KV_VST3_API pluginSetActive(void* self, Steinberg_TBool state) {
   pluginInstance* p = pluginOfComponent(self);
@@ -214,6 +216,12 @@ static Steinberg_tresult KV_VST3_API pluginSetActive(void* self, Steinberg_TBool
     p->sampleMem = block;
     engineMemSet(&p->engine, block);
   }
+  // A state restored or a parameter changed before activation reaches the
+  // engine first, so that the reset starts the smoothed gain at its value
+  // instead of gliding there from the old one.
+  syncFlagTake(&p->syncLock);
+  paramSync(p);
+  syncFlagRelease(&p->syncLock);
   engineReset(&p->engine);
   p->active = p->outputBusActive && p->midiBusActive;
   return Steinberg_kResultOk;

@@ -30,7 +30,7 @@ const float kRate = 1.1892071f;  // three semitones up
 
 // Playback restarts well before the end so every sample interpolates.
 bool nearEnd(const SamplerState& s, size_t length, size_t n) {
-  return s.position > (float)length - 2.0f * kRate * (float)n - 8.0f;
+  return s.position > (double)length - 2.0 * kRate * (double)n - 8.0;
 }
 
 void BM_samplerProcess(benchmark::State& state) {
@@ -57,21 +57,21 @@ float checkedTap(const float* x, size_t length, int64_t j) {
 }
 
 void samplerChecked(const SamplerCoeffs* c, SamplerState* s, const float* x, size_t length, float* y, size_t n) {
-  const float end = (float)(length + 2u);
+  const double end = (double)(length + 2u);
   for (size_t i = 0; i < n; ++i) {
-    const float p = s->position;
+    const double p = s->position;
     if (!(p <= end)) {
       y[i] = 0.0f;
       s->phase = samplerPhaseDone;
       continue;
     }
-    const float fk = fastFloor(p);
+    const double fk = floor(p);
     const int64_t k = (int64_t)fk;
-    const float d = p - fk;
-    y[i] = p < -2.0f ? 0.0f
-                     : sampler_detail::spline(d, checkedTap(x, length, k - 1), checkedTap(x, length, k),
-                                              checkedTap(x, length, k + 1), checkedTap(x, length, k + 2));
-    s->position = p + c->rate;
+    const float d = (float)(p - fk);
+    y[i] = p < -2.0 ? 0.0f
+                    : sampler_detail::spline(d, checkedTap(x, length, k - 1), checkedTap(x, length, k),
+                                             checkedTap(x, length, k + 1), checkedTap(x, length, k + 2));
+    s->position = p + (double)c->rate;
     s->phase = samplerPhasePlaying;
   }
 }

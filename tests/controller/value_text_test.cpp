@@ -51,6 +51,8 @@ TEST_F(ControllerTest, ValuesShowAsTextWithTwoCutDecimals) {
       {paramIdModWheel, negativeZero(), "0.00"},
       {paramIdChannelPressure, 0.3, "0.29"},     // decimals come from float64 steps, cut
       {paramIdChannelPressure, 99.99, "99.98"},
+      {paramIdPitchBend, 0.07, "0.06"},          // the second decimal's step is 0.1 × 0.1, not 0.01
+      {paramIdVolume, 0.0005, "0.04"},
       {paramIdVolume, 1.5, "150.00"},            // text is not clamped
       {paramIdModWheel, 1234567.891, "1234567.89"},
   };

@@ -19,8 +19,8 @@ struct Playback {
 
 // Plays `buffer` at `rate` from `start` for n samples, one call per sample so
 // that the phase after every sample can be checked.
-Playback play(const std::vector<float>& buffer, float rate, float start, size_t n, std::vector<SamplerPhase>* phases = nullptr,
-         std::vector<float>* positions = nullptr) {
+Playback play(const std::vector<float>& buffer, float rate, double start, size_t n,
+              std::vector<SamplerPhase>* phases = nullptr, std::vector<double>* positions = nullptr) {
   SamplerCoeffs c;
   samplerInit(&c);
   samplerSetRate(&c, rate);
@@ -36,27 +36,29 @@ Playback play(const std::vector<float>& buffer, float rate, float start, size_t 
   return r;
 }
 
-// The playback law written out with a bounds check on every tap.
+// The playback law written out with a bounds check on every tap: the
+// position and the split into tap and fraction in double, the fraction
+// rounded once to single precision, the spline in single precision.
 float referenceTap(const std::vector<float>& x, double j) {
   return (j >= 0 && j < (double)x.size()) ? x[(size_t)j] : 0.0f;
 }
 
-float referenceSample(const std::vector<float>& x, float p) {
-  if (p < -2.0f) return 0.0f;
+float referenceSample(const std::vector<float>& x, double p) {
+  if (p < -2.0) return 0.0f;
   double k;
   float d;
-  if (p >= 1.0f) {
+  if (p >= 1.0) {
     k = (double)(uint64_t)p;
-    d = p - (float)(uint64_t)p;
-  } else if (p >= 0.0f) {
+    d = (float)(p - k);
+  } else if (p >= 0.0) {
     k = 0;
-    d = p;
-  } else if (p >= -1.0f) {
+    d = (float)p;
+  } else if (p >= -1.0) {
     k = -1;
-    d = p + 1.0f;
+    d = (float)(p + 1.0);
   } else {
     k = -2;
-    d = p + 2.0f;
+    d = (float)(p + 2.0);
   }
   if (k >= (double)x.size() + 1) return 0.0f;
   const float sixth = 0.16666667f, twoThirds = 0.6666667f;
@@ -92,12 +94,12 @@ TEST(Sampler, InitAndReset) {
 // frozen at 6.
 TEST(Sampler, ThreeSamplesAtRateOne) {
   std::vector<SamplerPhase> phases;
-  std::vector<float> positions;
+  std::vector<double> positions;
   const Playback r = play({1, 2, 3}, 1.0f, 0.0f, 10, &phases, &positions);
   expectSequence({1.0f, 2.0f, 2.3333333f, 0.5f, 0.0f, 0.0f}, r.y);
   for (size_t i = 0; i < 6; ++i) {
     EXPECT_EQ(samplerPhasePlaying, phases[i]) << i;
-    EXPECT_EQ((float)(i + 1), positions[i]) << i;
+    EXPECT_EQ((double)(i + 1), positions[i]) << i;
   }
   for (size_t i = 6; i < 10; ++i) {
     EXPECT_EQ(samplerPhaseDone, phases[i]) << i;
@@ -196,7 +198,7 @@ TEST(Sampler, EmptyBlockTouchesNothing) {
 TEST(Sampler, BlockwiseEqualsSampleBySampleReference) {
   const struct {
     size_t length;
-    float start;
+    double start;
     float rate;
     bool varyRate;
   } cases[] = {{0, 0.0f, 1.0f, false},    {1, -2.5f, 0.37f, false}, {3, 0.0f, 0.5f, false},
@@ -212,9 +214,9 @@ TEST(Sampler, BlockwiseEqualsSampleBySampleReference) {
       SamplerState s;
       samplerResetState(&s);
       s.position = k.start;
-      float p = k.start;
+      double p = k.start;
       SamplerPhase phase = samplerPhaseNotStarted;
-      const float end = (float)(k.length + 2);
+      const double end = (double)(k.length + 2);
       dsptest::Rng rates(5);
       std::vector<float> y(total), yRef(total);
       for (size_t start = 0; start < total; start += block) {
@@ -225,7 +227,7 @@ TEST(Sampler, BlockwiseEqualsSampleBySampleReference) {
         for (size_t i = start; i < start + n; ++i) {
           if (p <= end) {
             yRef[i] = referenceSample(buffer, p);
-            p = p + rate;
+            p = p + (double)rate;
             phase = samplerPhasePlaying;
           } else {
             yRef[i] = 0.0f;
@@ -265,4 +267,34 @@ TEST(Sampler, ChannelsAdvanceIndependently) {
   EXPECT_BITS_EQ(alone[1].position, sb.position);
   EXPECT_EQ(samplerPhasePlaying, sa.phase);
   EXPECT_EQ(samplerPhaseDone, sb.phase);
+}
+
+// A held note keeps its pitch: after a million samples the position is
+// exactly the double-precision sum of the rate, at rates that are not
+// powers of two (where a single-precision position would be quantised ever
+// more coarsely), and the four-sample interior path gives the reference's
+// output sample for sample all the way.
+TEST(Sampler, PositionIsTheDoubleSumOfTheRate) {
+  const size_t n = 1000000;
+  const auto buffer = dsptest::noise(77, 3 * n);
+  const float rates[] = {1.0f,   0.5f,       1.0594631f /* a semitone up */, 0.66741993f /* note 62 */,
+                         0.13f,  2.2449241f, 0.999f,                          1.0f + 1.0f / 1024.0f};
+  for (float rate : rates) {
+    SCOPED_TRACE(testing::Message() << "rate " << rate);
+    SamplerCoeffs c;
+    samplerInit(&c);
+    samplerSetRate(&c, rate);
+    SamplerState s;
+    samplerResetState(&s);
+    std::vector<float> y(n);
+    for (size_t start = 0; start < n; start += 64) samplerProcess(&c, &s, buffer.data(), buffer.size(), &y[start], 64);
+    double p = 0.0;
+    long firstDifference = -1;
+    for (size_t i = 0; i < n; ++i) {
+      if (firstDifference < 0 && bitsOf(referenceSample(buffer, p)) != bitsOf(y[i])) firstDifference = (long)i;
+      p = p + (double)rate;
+    }
+    EXPECT_EQ(bitsOf(p), bitsOf(s.position));
+    EXPECT_EQ(-1, firstDifference);
+  }
 }

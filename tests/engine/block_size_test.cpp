@@ -13,7 +13,7 @@ const size_t kTotal = 24000;
 struct Render {
   std::vector<float> y;
   float level;
-  uint32_t positionBits;
+  uint64_t positionBits;
 };
 
 Render renderInBlocks(size_t block) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-const uint64_t kGoldenHash = 0xe3e35ee80e26e4f2ull;
+const uint64_t kGoldenHash = 0x58428d8c1730f7e1ull;
 
 uint64_t fnv1a(uint64_t h, const std::vector<float>& v) {
   for (float x : v) {

@@ -36,10 +36,10 @@ TEST(EnginePitch, TuneChangeAppliesAtTheNextBlock) {
   e.render(100);
   engineSetParameter(e.get(), engineParamMasterTune, 466.1637615180899f);
   EXPECT_EQ(bitsOf(probeSamplerRate(e.get())), 0x3f7fffffu);
-  const float before = probeSamplerState(e.get())->position;
+  const double before = probeSamplerState(e.get())->position;
   e.render(1);
   EXPECT_EQ(bitsOf(probeSamplerRate(e.get())), 0x3f879c7cu);
-  EXPECT_EQ(bitsOf(probeSamplerState(e.get())->position), bitsOf(before + floatOfBits(0x3f879c7c)));
+  EXPECT_EQ(bitsOf(probeSamplerState(e.get())->position), bitsOf(before + (double)floatOfBits(0x3f879c7c)));
 }
 
 // A step of a note-handling script: a MIDI message, or a block of n samples.

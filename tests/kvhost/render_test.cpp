@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "kvhost/host_run.h"
+#include "support/bits.h"
 
 namespace {
 
@@ -240,10 +241,25 @@ TEST(Render, StateFileIsSavedAfterwardsAndLoadedNextTime) {
   const float saved[2] = {75.0f, 440.0f};
   EXPECT_EQ(kvtest::readFile(state), std::string(reinterpret_cast<const char*>(saved), sizeof saved));
 
-  // The loaded state sets the volume as the same change at sample 0 does.
+  // The loaded state is heard from the first sample, with no glide from the
+  // default Volume: the tone as a state of Volume 100 plays it (gain 1),
+  // times the gain of Volume 75 throughout.
   const Render second = render(KV_TEST_BUNDLE_CLASS, with(note, {"--state", state}));
   ASSERT_EQ(second.run.status, 0) << second.run.err;
-  EXPECT_TRUE(kvtest::sameBits(first.wav.samples, second.wav.samples));
+  const std::string fullState = dir + "/full.bin";
+  const float full[2] = {100.0f, 440.0f};
+  FILE* f = fopen(fullState.c_str(), "wb");
+  ASSERT_TRUE(f && fwrite(full, sizeof full, 1, f) == 1);
+  fclose(f);
+  const Render unity = render(KV_TEST_BUNDLE_CLASS, with(note, {"--state", fullState}));
+  ASSERT_EQ(unity.run.status, 0) << unity.run.err;
+  ASSERT_EQ(unity.wav.samples.size(), second.wav.samples.size());
+  const float c = 75.0f * 0.01f, gain75 = (c * c) * c;
+  size_t firstOff = second.wav.samples.size();
+  for (size_t i = 0; i < unity.wav.samples.size() && firstOff == second.wav.samples.size(); ++i)
+    if (bitsOf(unity.wav.samples[i] * gain75) != bitsOf(second.wav.samples[i])) firstOff = i;
+  EXPECT_EQ(firstOff, second.wav.samples.size()) << "first sample off the Volume 75 gain: " << firstOff;
+  unlink(fullState.c_str());
 
   // A change during the render is in the state saved afterwards.
   const Render third = render(KV_TEST_BUNDLE_CLASS, with(note, {"--param", "master-tune=466.1637615180899@0.2", "--state", state}));

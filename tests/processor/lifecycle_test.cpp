@@ -1,5 +1,7 @@
 // Identity, reference counting, initialize/terminate, buses, arrangements and
 // activation of the processor component.
+#include <math.h>
+
 #include "processor_fixture.h"
 
 namespace {
@@ -130,6 +132,37 @@ TEST_F(LifecycleTest, ActivationSequence) {
   ASSERT_EQ(C().setActive(component(), 0), Steinberg_kResultOk);
   EXPECT_EQ(p->sampleMem, nullptr);
   EXPECT_FALSE(p->active);
+}
+
+// setupProcessing stores the rate for the next activation; a rate from which
+// the engine would make NaN (not a number, negative, beyond float32, or so
+// small that the test tone's phase step 440 / rate overflows) is refused and
+// the stored rate kept.
+TEST_F(LifecycleTest, SetupProcessingStoresUsableRatesAndRefusesTheRest) {
+  ASSERT_EQ(initialize(), Steinberg_kResultOk);
+  const struct {
+    const char* name;
+    double rate;
+    Steinberg_tresult result;
+    float stored;
+  } cases[] = {
+      {"usual", 48000.0, Steinberg_kResultOk, 48000.0f},
+      {"zero: an empty sample, silence", 0.0, Steinberg_kResultOk, 0.0f},
+      {"largest float32", 3.4028234663852886e38, Steinberg_kResultOk, 3.40282347e38f},
+      {"smallest whose phase step fits", 1.3e-36, Steinberg_kResultOk, 1.3e-36f},
+      {"positive, but 0 in float32: as 0", 4.9e-324, Steinberg_kResultOk, 0.0f},
+      {"NaN", NAN, Steinberg_kInvalidArgument, 44100.0f},
+      {"negative", -44100.0, Steinberg_kInvalidArgument, 44100.0f},
+      {"infinity", INFINITY, Steinberg_kInvalidArgument, 44100.0f},
+      {"beyond float32", 3.5e38, Steinberg_kInvalidArgument, 44100.0f},
+      {"so small the phase step overflows", 1.2e-36, Steinberg_kInvalidArgument, 44100.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(setup(44100.0), Steinberg_kResultOk);
+    EXPECT_EQ(setup(c.rate), c.result);
+    EXPECT_EQ(bitsOf(p->sampleRate), bitsOf(c.stored));
+  }
 }
 
 TEST_F(LifecycleTest, ActivationAtRateZeroAllocatesNothing) {

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include "engine/synth_engine.h"
+#include "host/memory_stream.h"
 #include "real_processor.h"
 #include "vst3/denormals.h"
 
@@ -193,6 +194,96 @@ TEST(RealEngine, HostLayoutsOnTheRealEngine) {
     EXPECT_EQ(b.process(plugin), Steinberg_kResultOk);
     for (float s : b.samples) EXPECT_EQ(s, 9.0f);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// setState with the 8-byte blob of these plain values.
+Steinberg_tresult restore(RealProcessor& plugin, float volume, float tune) {
+  const float values[2] = {volume, tune};
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(values);
+  kvhost::MemoryStream stream(std::vector<uint8_t>(bytes, bytes + sizeof values));
+  return plugin.component->lpVtbl->setState(plugin.component, stream.stream());
+}
+
+// initialize, setupProcessing, both buses, then a restored state, then
+// setActive(true): the order of a host opening a saved project.
+void bringUpRestored(RealProcessor& plugin, double rate, float volume) {
+  ASSERT_EQ(plugin.component->lpVtbl->initialize(plugin.component, &plugin.context), Steinberg_kResultOk);
+  Steinberg_Vst_ProcessSetup s = {Steinberg_Vst_ProcessModes_kOffline, Steinberg_Vst_SymbolicSampleSizes_kSample32, 512, rate};
+  ASSERT_EQ(plugin.processor->lpVtbl->setupProcessing(plugin.processor, &s), Steinberg_kResultOk);
+  for (Steinberg_Vst_MediaType type : {Steinberg_Vst_MediaTypes_kAudio, Steinberg_Vst_MediaTypes_kEvent}) {
+    const Steinberg_Vst_BusDirection dir =
+        type == Steinberg_Vst_MediaTypes_kAudio ? Steinberg_Vst_BusDirections_kOutput : Steinberg_Vst_BusDirections_kInput;
+    ASSERT_EQ(plugin.component->lpVtbl->activateBus(plugin.component, type, dir, 0, 1), Steinberg_kResultOk);
+  }
+  ASSERT_EQ(restore(plugin, volume, 440.0f), Steinberg_kResultOk);
+  ASSERT_EQ(plugin.component->lpVtbl->setActive(plugin.component, 1), Steinberg_kResultOk);
+}
+
+// A state restored before activation is heard from the first sample: Volume
+// 0 is silent at once, Volume 100 plays the tone at gain 1 from sample 0,
+// with no glide from the default Volume in either case.
+TEST(RealEngine, StateRestoredBeforeActivationIsHeardFromTheFirstSample) {
+  {
+    SCOPED_TRACE("Volume 0");
+    RealProcessor plugin;
+    bringUpRestored(plugin, 48000.0, 0.0f);
+    HostBlock b(512);
+    b.events.events = {kvhost::noteOn(0, 69, 1.0f)};
+    ASSERT_EQ(b.process(plugin), Steinberg_kResultOk);
+    // Gain 0 times the tone: +0 or, where the tone is negative, -0.
+    for (size_t i = 0; i < b.samples.size(); ++i) ASSERT_EQ(bitsOf(b.samples[i]) & 0x7FFFFFFFu, 0u) << "sample " << i;
+  }
+  {
+    SCOPED_TRACE("Volume 100");
+    RealProcessor plugin;
+    bringUpRestored(plugin, 48000.0, 100.0f);
+    HostBlock b(512);
+    b.events.events = {kvhost::noteOn(0, 69, 1.0f)};
+    ASSERT_EQ(b.process(plugin), Steinberg_kResultOk);
+    // The engine alone, reset at Volume 100: its smoothed gain starts at the
+    // target, 1, so the tone is multiplied by exactly 1.0 from sample 0.
+    DirectEngine direct(48000.0f);
+    engineSetParameter(&direct.e, 0, 100.0f);
+    engineReset(&direct.e);
+    const uint8_t on[3] = {0x90, 69, 127};
+    engineMidiMessage(&direct.e, on);
+    std::vector<float> tone(512);
+    float* out[1] = {tone.data()};
+    const uint32_t saved = denormalsOn();
+    engineProcess(&direct.e, out, tone.size());
+    denormalsRestore(saved);
+    ASSERT_NE(bitsOf(tone[0]), 0u);
+    for (size_t i = 0; i < tone.size(); ++i) ASSERT_EQ(bitsOf(b.samples[i]), bitsOf(tone[i])) << "sample " << i;
+  }
+}
+
+// A state restored while active still glides to its values: Volume 0 fades
+// the held note out over the smoothing time instead of cutting it.
+TEST(RealEngine, StateRestoredWhileActiveGlides) {
+  RealProcessor plugin;
+  plugin.bringUp(48000.0);
+  {
+    HostBlock b(512);
+    b.events.events = {kvhost::noteOn(0, 69, 1.0f)};
+    ASSERT_EQ(b.process(plugin), Steinberg_kResultOk);
+  }
+  ASSERT_EQ(restore(plugin, 0.0f, 440.0f), Steinberg_kResultOk);
+  HostBlock next(512);
+  ASSERT_EQ(next.process(plugin), Steinberg_kResultOk);
+  float peak = 0.0f;
+  for (float s : next.samples) peak = fabsf(s) > peak ? fabsf(s) : peak;
+  EXPECT_GT(peak, 0.01f);  // still sounding 10 ms after the restore
+  for (int block = 0; block < 94; ++block) {  // one second
+    HostBlock b(512);
+    ASSERT_EQ(b.process(plugin), Steinberg_kResultOk);
+    peak = 0.0f;
+    for (float s : b.samples) peak = fabsf(s) > peak ? fabsf(s) : peak;
+  }
+  EXPECT_LT(peak, 1e-6f);  // and faded out a second later
 }
 
 }  // namespace

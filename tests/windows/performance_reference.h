@@ -8,13 +8,13 @@
 #include <stdint.h>
 
 inline constexpr uint64_t kReferenceSections[] = {
-    0x2BA985E03F2FD29Cull,  // first note
-    0xABB8C28B6E8DDF79ull,  // volume changes
-    0x3CF830F284AA3182ull,  // notes on channels and pitches
-    0xC0F3C6C2F15629F1ull,  // master tune
-    0xF9A97CD8FC283438ull,  // state round trip
-    0x6624463C6B13353Dull,  // re-activation at 48 kHz
+    0xDE2060CFAC81C157ull,  // first note
+    0x05611237719E8DA2ull,  // volume changes
+    0x98392AE7D83A1C85ull,  // notes on channels and pitches
+    0x296BCBB575EC616Dull,  // master tune
+    0x951E56CB7D7A03FBull,  // state round trip
+    0x70B5FA1C0EB1365Dull,  // re-activation at 48 kHz
 };
-// 68315 of them audible.
+// 68318 of them audible.
 inline constexpr uint64_t kReferenceSamples = 96669;
 inline constexpr uint64_t kReferenceLevelPoints = 218;
