@@ -370,4 +370,10 @@ TEST(Render, HelpSaysWhatStateDoes) {
   EXPECT_NE(r.out.find("after rendering the state\n                           is saved to FILE"), std::string::npos);
 }
 
+TEST(Render, VersionIsTheProjectsVersion) {
+  const kvtest::HostRun r = kvtest::runProgram(KV_TEST_KVHOST, {"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string("kvhost ") + KV_TEST_VERSION + "\n");
+}
+
 }  // namespace
