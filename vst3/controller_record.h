@@ -1,9 +1,9 @@
 // The edit controller's record and what its two interfaces share: identity,
 // interface lookup and the one reference count.
 //
-// Thread tag used on the controller: [controller thread] is whichever host
-// thread talks to the controller; the host uses one at a time, so nothing
-// here is locked or atomic.
+// Everything on the controller is [controller thread] (the thread tags are
+// defined in abi/interfaces.h): one host thread at a time, so nothing here is
+// locked or atomic.
 #pragma once
 
 #include <stdint.h>

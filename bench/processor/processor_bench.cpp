@@ -3,7 +3,6 @@
 // nanoseconds per sample (the "ns/sample" counter).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
-#include <string.h>
 
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "engine/synth_engine.h"
 #include "host/event_list.h"
 #include "host/parameter_changes.h"
+#include "host/process_block.h"
 #include "abi/vst3.h"
 #include "vst3/denormals.h"
 
@@ -137,44 +137,33 @@ void BM_pluginProcess(benchmark::State& state) {
   component->lpVtbl->activateBus(component, Steinberg_Vst_MediaTypes_kEvent, Steinberg_Vst_BusDirections_kInput, 0, 1);
   component->lpVtbl->setActive(component, 1);
 
-  std::vector<float> out(static_cast<size_t>(n));
-  float* channel = out.data();
-  Steinberg_Vst_AudioBusBuffers bus;
-  memset(&bus, 0, sizeof bus);
-  bus.numChannels = 1;
-  bus.channelBuffers32 = &channel;
-  kvhost::ParameterChanges changes[2], output;
+  kvhost::ProcessBlock block(n);
+  block.addOutput(1);
+  kvhost::ParameterChanges changes[2];
   changes[0].add(paramIdVolume, {{0, 0.6}});
   changes[1].add(paramIdVolume, {{0, 0.7}});
-  kvhost::ParamValueQueue& level = output.add(paramIdLevel, {});
+  kvhost::ParamValueQueue& level = block.out.add(paramIdLevel, {});
   level.points.reserve(4);
-  kvhost::EventList noteOn, none;
-  noteOn.events = {kvhost::noteOn(0, 69, 0.8f)};
-  Steinberg_Vst_ProcessData data;
-  memset(&data, 0, sizeof data);
-  data.numSamples = n;
-  data.numOutputs = 1;
-  data.outputs = &bus;
-  data.outputParameterChanges = output.changes();
-  data.inputEvents = noteOn.list();
-  processor->lpVtbl->process(processor, &data);  // the note goes in here and stays held
-  data.inputEvents = none.list();
+  const std::vector<Steinberg_Vst_Event> noteOn = {kvhost::noteOn(0, 69, 0.8f)};
+  block.events.events = noteOn;
+  block.process(processor);  // the note goes in here and stays held
+  block.events.events.clear();
 
   int64_t done = 0;
   int which = 0;
   for (auto _ : state) {
-    data.inputParameterChanges = withChange ? changes[which].changes() : nullptr;
+    block.data.inputParameterChanges = withChange ? changes[which].changes() : nullptr;
     which ^= 1;
     level.points.clear();  // the host's side: taking the reported point
-    processor->lpVtbl->process(processor, &data);
-    benchmark::DoNotOptimize(out.data());
+    block.process(processor);
+    benchmark::DoNotOptimize(block.outputChannel(0, 0));
     done += n;
     if (done > 400000) {
       state.PauseTiming();
       component->lpVtbl->setActive(component, 1);
-      data.inputEvents = noteOn.list();
-      processor->lpVtbl->process(processor, &data);
-      data.inputEvents = none.list();
+      block.events.events = noteOn;
+      block.process(processor);
+      block.events.events.clear();
       done = 0;
       state.ResumeTiming();
     }

@@ -8,6 +8,7 @@
 #include "host/event_list.h"
 #include "host/memory_stream.h"
 #include "host/parameter_changes.h"
+#include "host/process_block.h"
 #include "loaded_module.h"
 
 namespace kve2e {
@@ -118,29 +119,15 @@ SessionRecord runSession(const std::string& path) {
   EXPECT_EQ(comp->setActive(component, 1), Steinberg_kResultOk);
   ap->setProcessing(processor, 1);  // hosts call it; its result carries nothing here
 
-  std::vector<float> channel(kBlockSize);
-  float* channels[1] = {channel.data()};
   for (int block = 0; block < kBlocks; ++block) {
-    kvhost::EventList events;
-    kvhost::ParameterChanges inChanges, outChanges;
-    scriptBlock(block, events, inChanges);
-    Steinberg_Vst_AudioBusBuffers output = {};
-    output.numChannels = 1;
-    output.channelBuffers32 = channels;
-    Steinberg_Vst_ProcessData data = {};
-    data.processMode = Steinberg_Vst_ProcessModes_kRealtime;
-    data.symbolicSampleSize = Steinberg_Vst_SymbolicSampleSizes_kSample32;
-    data.numSamples = kBlockSize;
-    data.numOutputs = 1;
-    data.outputs = &output;
-    data.inputParameterChanges = inChanges.changes();
-    data.outputParameterChanges = outChanges.changes();
-    data.inputEvents = events.list();
-    for (float& s : channel) s = 12345.0f;  // anything not written shows up
-    EXPECT_EQ(ap->process(processor, &data), Steinberg_kResultOk) << "block " << block;
-    record.audio.insert(record.audio.end(), channel.begin(), channel.end());
-    for (size_t q = 0; q < outChanges.size(); ++q) {
-      kvhost::ParamValueQueue& queue = outChanges.at(q);
+    kvhost::ProcessBlock b(kBlockSize);
+    b.addOutput(1, 12345.0f);  // anything not written shows up
+    scriptBlock(block, b.events, b.in);
+    EXPECT_EQ(ap->process(processor, &b.data), Steinberg_kResultOk) << "block " << block;
+    const float* channel = b.outputChannel(0, 0);
+    record.audio.insert(record.audio.end(), channel, channel + kBlockSize);
+    for (size_t q = 0; q < b.out.size(); ++q) {
+      kvhost::ParamValueQueue& queue = b.out.at(q);
       EXPECT_EQ(queue.id(), paramIdLevel) << "block " << block;
       for (const kvhost::ParamPoint& p : queue.points) record.levels.push_back({block, p.sampleOffset, p.value});
     }

@@ -12,6 +12,7 @@
 #include "tests/fuzz/plugin_under_test.h"
 
 #include "host/memory_stream.h"
+#include "host/process_block.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/state_streams.h"
 
@@ -74,9 +75,8 @@ void checkGetState(Objects& o, FuzzInput& in, const float expected[2]) {
 }
 
 void processEmptyBlock(Objects& o) {
-  Steinberg_Vst_ProcessData data;
-  memset(&data, 0, sizeof data);
-  KV_FUZZ_CHECK(o.processor->lpVtbl->process(o.processor, &data) == Steinberg_kResultOk);
+  kvhost::ProcessBlock empty(0);
+  KV_FUZZ_CHECK(empty.process(o.processor) == Steinberg_kResultOk);
 }
 
 }  // namespace

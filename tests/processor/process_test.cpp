@@ -98,26 +98,16 @@ TEST_F(ProcessTest, RendersExactlyTheBlockWhateverItsSize) {
 // still taken, the engine not asked to render.
 TEST_F(ProcessTest, InactiveBlockWritesZerosEverywhere) {
   ASSERT_EQ(C().setActive(component(), 0), Steinberg_kResultOk);
-  std::vector<float> a(48, 9.0f), c(48, 9.0f), d(48, 9.0f);
-  float* bus0[] = {a.data(), c.data()};
-  float* bus2[] = {d.data()};
-  Steinberg_Vst_AudioBusBuffers buses[3] = {};
-  buses[0].numChannels = 2;
-  buses[0].channelBuffers32 = bus0;
-  buses[1].numChannels = 0;  // skipped
-  buses[1].channelBuffers32 = nullptr;
-  buses[2].numChannels = 1;
-  buses[2].channelBuffers32 = bus2;
-  Block b(48);
-  b.data.numOutputs = 3;
-  b.data.outputs = buses;
+  Block b(48, 2);
+  b.addOutput(0);  // skipped
+  b.addOutput(1, Block::kUntouched);
   b.events.events = {kvhost::noteOn(0, 60, 1.0f)};
   b.in.add(paramIdVolume, {{0, 0.1}});
   p->engine.level = -20.0f;
   const uint32_t mark = p->engine.calls;
   process(b);
-  for (auto* v : {&a, &c, &d})
-    for (float s : *v) EXPECT_EQ(bitsOf(s), 0u);
+  for (const auto& [bus, channel] : {std::pair<size_t, size_t>{0, 0}, {0, 1}, {2, 0}})
+    for (float s : b.outputSamples(bus, channel)) EXPECT_EQ(bitsOf(s), 0u);
   bool rendered = false, midi = false, param = false;
   for (const engineCall& call : callsSince(mark)) {
     rendered |= call.kind == engineCall::process;
@@ -142,7 +132,7 @@ TEST_F(ProcessTest, OddOutputLayouts) {
   std::vector<float> stale(32, 9.0f);
   {
     Block b(32);
-    b.pointers[0] = stale.data();
+    b.output(0).channelBuffers32[0] = stale.data();
     process(b);
   }
   std::fill(stale.begin(), stale.end(), 9.0f);
@@ -166,17 +156,17 @@ TEST_F(ProcessTest, OddOutputLayouts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Block b(32, c.numChannels > 0 ? c.numChannels : 1);
-    b.bus.numChannels = c.numChannels;
+    b.output(0).numChannels = c.numChannels;
     b.data.numOutputs = c.numOutputs;
     if (c.nullOutputs) b.data.outputs = nullptr;
-    if (c.nullChannelArray) b.bus.channelBuffers32 = nullptr;
-    if (c.nullFirstChannel) b.pointers[0] = nullptr;
+    if (c.nullChannelArray) b.output(0).channelBuffers32 = nullptr;
+    if (c.nullFirstChannel) b.output(0).channelBuffers32[0] = nullptr;
     const uint64_t rendered = p->engine.samplesRendered;
     EXPECT_EQ(process(b), Steinberg_kResultOk);
     EXPECT_EQ(p->engine.samplesRendered - rendered, c.renders ? 32u : 0u);
     if (c.renders) {
       EXPECT_TRUE(b.allEqual(0, KV_ENGINE_DOUBLE_MARK));
-      for (size_t ch = 1; ch < b.channels.size(); ++ch) EXPECT_TRUE(b.allEqual(ch, 0.0f));
+      for (size_t ch = 1; ch < b.outputChannelCount(0); ++ch) EXPECT_TRUE(b.allEqual(ch, 0.0f));
     }
     for (float s : stale) ASSERT_EQ(s, 9.0f);
   }
@@ -185,14 +175,10 @@ TEST_F(ProcessTest, OddOutputLayouts) {
 // Hosts that send a block of no samples and no buffers just to deliver
 // parameter changes.
 TEST_F(ProcessTest, ZeroSampleBlockWithoutBuffersDeliversParameters) {
-  Steinberg_Vst_ProcessData d;
-  memset(&d, 0, sizeof d);
-  kvhost::ParameterChanges in, out;
-  in.add(paramIdVolume, {{0, 0.9}});
-  d.inputParameterChanges = in.changes();
-  d.outputParameterChanges = out.changes();
+  kvhost::ProcessBlock b(0);
+  b.in.add(paramIdVolume, {{0, 0.9}});
   const uint32_t mark = p->engine.calls;
-  EXPECT_EQ(process(d), Steinberg_kResultOk);
+  EXPECT_EQ(process(b.data), Steinberg_kResultOk);
   EXPECT_EQ(p->paramValues[0], 90.0f);
   std::vector<engineCall> calls = callsSince(mark);
   ASSERT_EQ(calls.size(), 2u);

@@ -12,6 +12,7 @@
 #include "host/event_list.h"
 #include "host/memory_stream.h"
 #include "host/parameter_changes.h"
+#include "host/process_block.h"
 #include "vst3/processor_tables.h"
 
 #include "support/bits.h"
@@ -30,41 +31,20 @@ inline pluginInstance* newProcessorRecord() {
   return p;
 }
 
-// One process block: a mono output bus (or several channels), parameter
-// changes in and out, an event list.
-struct Block {
+// One process block: one output bus (mono, or several channels) filled with
+// kUntouched, parameter changes in and out, an event list.
+struct Block : kvhost::ProcessBlock {
   static constexpr float kUntouched = 9.0f;  // what the buffers hold before the call
 
-  explicit Block(Steinberg_int32 numSamples, Steinberg_int32 numChannels = 1) {
-    channels.assign(static_cast<size_t>(numChannels), std::vector<float>(numSamples > 0 ? static_cast<size_t>(numSamples) : 0, kUntouched));
-    for (auto& c : channels) pointers.push_back(c.data());
-    memset(&bus, 0, sizeof bus);
-    bus.numChannels = numChannels;
-    bus.channelBuffers32 = pointers.data();
-    memset(&data, 0, sizeof data);
-    data.processMode = Steinberg_Vst_ProcessModes_kRealtime;
-    data.symbolicSampleSize = Steinberg_Vst_SymbolicSampleSizes_kSample32;
-    data.numSamples = numSamples;
-    data.numOutputs = 1;
-    data.outputs = &bus;
-    data.inputParameterChanges = in.changes();
-    data.outputParameterChanges = out.changes();
-    data.inputEvents = events.list();
+  explicit Block(Steinberg_int32 numSamples, Steinberg_int32 numChannels = 1) : ProcessBlock(numSamples) {
+    addOutput(numChannels, kUntouched);
   }
-  Block(const Block&) = delete;
 
   bool allEqual(size_t channel, float v) const {
-    for (float s : channels[channel])
-      if (bitsOf(s) != bitsOf(v)) return false;
+    for (size_t i = 0; i < samples(); ++i)
+      if (bitsOf(outputChannel(0, channel)[i]) != bitsOf(v)) return false;
     return true;
   }
-
-  std::vector<std::vector<float>> channels;
-  std::vector<float*> pointers;
-  Steinberg_Vst_AudioBusBuffers bus;
-  kvhost::ParameterChanges in, out;
-  kvhost::EventList events;
-  Steinberg_Vst_ProcessData data;
 };
 
 class ProcessorTest : public ::testing::Test {

@@ -73,7 +73,7 @@ TEST(RealEngine, OutputEqualsTheEngineAloneBitForBit) {
     denormalsRestore(saved);
 
     for (Steinberg_int32 i = 0; i < n; ++i)
-      if (bitsOf(b.samples[static_cast<size_t>(i)]) != bitsOf(expected[static_cast<size_t>(i)])) ++mismatches;
+      if (bitsOf(b.outputChannel(0, 0)[i]) != bitsOf(expected[static_cast<size_t>(i)])) ++mismatches;
     ASSERT_EQ(mismatches, 0) << "block " << block;
     for (float x : expected)
       if (x != 0.0f) {
@@ -103,7 +103,7 @@ TEST(RealEngine, NoteRendersSoundAndTheLevelRises) {
   b.in.add(paramIdVolume, {{0, 1.0}});
   b.process(plugin);
   float peak = 0.0f;
-  for (float s : b.samples) peak = fabsf(s) > peak ? fabsf(s) : peak;
+  for (float s : b.outputSamples(0, 0)) peak = fabsf(s) > peak ? fabsf(s) : peak;
   EXPECT_GT(peak, 0.1f);
   kvhost::ParamValueQueue* q = b.out.find(paramIdLevel);
   ASSERT_NE(q, nullptr);
@@ -117,7 +117,7 @@ TEST(RealEngine, RateZeroRendersSilence) {
   HostBlock b(64);
   b.events.events = {kvhost::noteOn(0, 69, 1.0f)};
   b.process(plugin);
-  for (float s : b.samples) EXPECT_EQ(bitsOf(s), 0u);
+  for (float s : b.outputSamples(0, 0)) EXPECT_EQ(bitsOf(s), 0u);
 }
 
 // A host that activates and processes before initialize: the engine is set up
@@ -142,7 +142,7 @@ TEST(RealEngine, ActivationBeforeInitializePlaysAsAfterIt) {
     }
     a.process(early);
     b.process(usual);
-    for (size_t i = 0; i < a.samples.size(); ++i) ASSERT_EQ(bitsOf(a.samples[i]), bitsOf(b.samples[i])) << "sample " << i;
+    for (size_t i = 0; i < a.samples(); ++i) ASSERT_EQ(bitsOf(a.outputChannel(0, 0)[i]), bitsOf(b.outputChannel(0, 0)[i])) << "sample " << i;
   }
 }
 
@@ -170,29 +170,25 @@ TEST(RealEngine, HostLayoutsOnTheRealEngine) {
   }
   {
     HostBlock b(64);
-    b.channel = nullptr;
+    b.output(0).channelBuffers32[0] = nullptr;
     EXPECT_EQ(b.process(plugin), Steinberg_kResultOk);
   }
   {
-    HostBlock b(64);
-    std::vector<float> second(64, 9.0f), third(64, 9.0f);
-    float* channels[3] = {b.samples.data(), second.data(), third.data()};
-    b.bus.numChannels = 3;
-    b.bus.channelBuffers32 = channels;
+    HostBlock b(64, 3);
     EXPECT_EQ(b.process(plugin), Steinberg_kResultOk);
     float peak = 0.0f;
-    for (float s : b.samples) peak = fabsf(s) > peak ? fabsf(s) : peak;
+    for (float s : b.outputSamples(0, 0)) peak = fabsf(s) > peak ? fabsf(s) : peak;
     EXPECT_GT(peak, 0.0f);  // the note is still held from the first block
     for (size_t i = 0; i < 64; ++i) {
-      EXPECT_EQ(bitsOf(second[i]), 0u);
-      EXPECT_EQ(bitsOf(third[i]), 0u);
+      EXPECT_EQ(bitsOf(b.outputChannel(0, 1)[i]), 0u);
+      EXPECT_EQ(bitsOf(b.outputChannel(0, 2)[i]), 0u);
     }
   }
   {
     HostBlock b(16);
     b.data.numSamples = -16;
     EXPECT_EQ(b.process(plugin), Steinberg_kResultOk);
-    for (float s : b.samples) EXPECT_EQ(s, 9.0f);
+    for (float s : b.outputSamples(0, 0)) EXPECT_EQ(s, 9.0f);
   }
 }
 
@@ -235,7 +231,8 @@ TEST(RealEngine, StateRestoredBeforeActivationIsHeardFromTheFirstSample) {
     b.events.events = {kvhost::noteOn(0, 69, 1.0f)};
     ASSERT_EQ(b.process(plugin), Steinberg_kResultOk);
     // Gain 0 times the tone: +0 or, where the tone is negative, -0.
-    for (size_t i = 0; i < b.samples.size(); ++i) ASSERT_EQ(bitsOf(b.samples[i]) & 0x7FFFFFFFu, 0u) << "sample " << i;
+    const std::vector<float> y = b.outputSamples(0, 0);
+    for (size_t i = 0; i < y.size(); ++i) ASSERT_EQ(bitsOf(y[i]) & 0x7FFFFFFFu, 0u) << "sample " << i;
   }
   {
     SCOPED_TRACE("Volume 100");
@@ -257,7 +254,9 @@ TEST(RealEngine, StateRestoredBeforeActivationIsHeardFromTheFirstSample) {
     engineProcess(&direct.e, out, tone.size());
     denormalsRestore(saved);
     ASSERT_NE(bitsOf(tone[0]), 0u);
-    for (size_t i = 0; i < tone.size(); ++i) ASSERT_EQ(bitsOf(b.samples[i]), bitsOf(tone[i])) << "sample " << i;
+    const std::vector<float> y = b.outputSamples(0, 0);
+    ASSERT_EQ(y.size(), tone.size());
+    for (size_t i = 0; i < tone.size(); ++i) ASSERT_EQ(bitsOf(y[i]), bitsOf(tone[i])) << "sample " << i;
   }
 }
 
@@ -275,13 +274,13 @@ TEST(RealEngine, StateRestoredWhileActiveGlides) {
   HostBlock next(512);
   ASSERT_EQ(next.process(plugin), Steinberg_kResultOk);
   float peak = 0.0f;
-  for (float s : next.samples) peak = fabsf(s) > peak ? fabsf(s) : peak;
+  for (float s : next.outputSamples(0, 0)) peak = fabsf(s) > peak ? fabsf(s) : peak;
   EXPECT_GT(peak, 0.01f);  // still sounding 10 ms after the restore
   for (int block = 0; block < 94; ++block) {  // one second
     HostBlock b(512);
     ASSERT_EQ(b.process(plugin), Steinberg_kResultOk);
     peak = 0.0f;
-    for (float s : b.samples) peak = fabsf(s) > peak ? fabsf(s) : peak;
+    for (float s : b.outputSamples(0, 0)) peak = fabsf(s) > peak ? fabsf(s) : peak;
   }
   EXPECT_LT(peak, 1e-6f);  // and faded out a second later
 }

@@ -3,13 +3,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <string.h>
 
-#include <vector>
 
 #include "descriptor/descriptor.h"
-#include "host/event_list.h"
-#include "host/parameter_changes.h"
+#include "host/process_block.h"
 #include "abi/vst3.h"
 
 extern "C" Steinberg_IPluginFactory3* KV_VST3_API GetPluginFactory(void);
@@ -48,28 +45,9 @@ struct RealProcessor {
   Steinberg_FUnknown context = {nullptr};
 };
 
-// One mono block with its host objects.
-struct HostBlock {
-  explicit HostBlock(Steinberg_int32 n) : samples(n > 0 ? static_cast<size_t>(n) : 0, 9.0f) {
-    channel = samples.data();
-    memset(&bus, 0, sizeof bus);
-    bus.numChannels = 1;
-    bus.channelBuffers32 = &channel;
-    memset(&data, 0, sizeof data);
-    data.numSamples = n;
-    data.numOutputs = 1;
-    data.outputs = &bus;
-    data.inputParameterChanges = in.changes();
-    data.outputParameterChanges = out.changes();
-    data.inputEvents = events.list();
-  }
-  HostBlock(const HostBlock&) = delete;
-  Steinberg_tresult process(RealProcessor& p) { return p.processor->lpVtbl->process(p.processor, &data); }
-
-  std::vector<float> samples;
-  float* channel;
-  Steinberg_Vst_AudioBusBuffers bus;
-  kvhost::ParameterChanges in, out;
-  kvhost::EventList events;
-  Steinberg_Vst_ProcessData data;
+// One block with its host objects: an output bus of one channel (or
+// several) filled with 9.0.
+struct HostBlock : kvhost::ProcessBlock {
+  explicit HostBlock(Steinberg_int32 n, Steinberg_int32 channels = 1) : ProcessBlock(n) { addOutput(channels, 9.0f); }
+  Steinberg_tresult process(RealProcessor& p) { return ProcessBlock::process(p.processor); }
 };

@@ -20,6 +20,7 @@
 #include "host/event_list.h"
 #include "host/memory_stream.h"
 #include "host/parameter_changes.h"
+#include "host/process_block.h"
 #include "abi/vst3.h"
 
 extern "C" Steinberg_IPluginFactory3* GetPluginFactory(void);
@@ -79,9 +80,8 @@ class Instance {
     EXPECT_TRUE(setState()) << "instance " << plan.index;
     // A block of no samples takes the state into the engine before any state
     // thread can hold the hand-off flag (which would delay it by a pass).
-    Steinberg_Vst_ProcessData data;
-    memset(&data, 0, sizeof data);
-    EXPECT_EQ(processor_->lpVtbl->process(processor_, &data), Steinberg_kResultOk);
+    kvhost::ProcessBlock empty(0);
+    EXPECT_EQ(empty.process(processor_), Steinberg_kResultOk);
   }
   ~Instance() {
     component_->lpVtbl->setActive(component_, 0);
@@ -111,30 +111,16 @@ class Instance {
     Steinberg_int32 note = -1;
     for (size_t done = 0, block = 0; done < kSamplesPerInstance; ++block) {
       const size_t n = std::min(static_cast<size_t>(plan_.blockSize), kSamplesPerInstance - done);
-      kvhost::EventList events;
+      kvhost::ProcessBlock b(static_cast<Steinberg_int32>(n));
+      b.addOutput(1).channelBuffers32[0] = result_.audio.data() + done;  // rendered in place
       if (block % 7 == 0) {
         note = 48 + static_cast<Steinberg_int32>((static_cast<size_t>(plan_.index) + block) % 36);
-        events.events.push_back(kvhost::noteOn(0, static_cast<Steinberg_int16>(note), 0.8f));
+        b.events.events.push_back(kvhost::noteOn(0, static_cast<Steinberg_int16>(note), 0.8f));
       } else if (block % 11 == 5 && note >= 0) {
-        events.events.push_back(kvhost::noteOff(0, static_cast<Steinberg_int16>(note), 0.0f));
+        b.events.events.push_back(kvhost::noteOff(0, static_cast<Steinberg_int16>(note), 0.0f));
       }
-      kvhost::ParameterChanges out;
-      float* channel = result_.audio.data() + done;
-      Steinberg_Vst_AudioBusBuffers bus;
-      memset(&bus, 0, sizeof bus);
-      bus.numChannels = 1;
-      bus.channelBuffers32 = &channel;
-      Steinberg_Vst_ProcessData data;
-      memset(&data, 0, sizeof data);
-      data.processMode = Steinberg_Vst_ProcessModes_kRealtime;
-      data.symbolicSampleSize = Steinberg_Vst_SymbolicSampleSizes_kSample32;
-      data.numSamples = static_cast<Steinberg_int32>(n);
-      data.numOutputs = 1;
-      data.outputs = &bus;
-      data.outputParameterChanges = out.changes();
-      data.inputEvents = events.list();
-      EXPECT_EQ(processor_->lpVtbl->process(processor_, &data), Steinberg_kResultOk);
-      if (kvhost::ParamValueQueue* q = out.find(paramIdLevel)) {
+      EXPECT_EQ(b.process(processor_), Steinberg_kResultOk);
+      if (kvhost::ParamValueQueue* q = b.out.find(paramIdLevel)) {
         for (const kvhost::ParamPoint& p : q->points) result_.levels.push_back(p);
       }
       done += n;

@@ -7,6 +7,7 @@
 #include "host/event_list.h"
 #include "host/memory_stream.h"
 #include "host/parameter_changes.h"
+#include "host/process_block.h"
 
 namespace kvwin {
 
@@ -103,38 +104,21 @@ class Player {
   void block(Steinberg_int32 numSamples, const std::vector<Steinberg_Vst_Event>& events = {},
              const std::vector<Change>& changes = {}) {
     if (!ok()) return;
-    std::vector<float> out(static_cast<size_t>(numSamples) + 1, 0.0f);  // one spare so data() is never null
-    float* channels[1] = {out.data()};
-    Steinberg_Vst_AudioBusBuffers bus;
-    memset(&bus, 0, sizeof bus);
-    bus.numChannels = 1;
-    bus.channelBuffers32 = channels;
+    kvhost::ProcessBlock b(numSamples);
+    b.addOutput(1);
+    for (const Change& c : changes) b.in.add(c.id, c.points);
+    b.events.events = events;
+    check(b.process(processor_), "process");
 
-    kvhost::ParameterChanges in, outChanges;
-    for (const Change& c : changes) in.add(c.id, c.points);
-    kvhost::EventList list;
-    list.events = events;
-
-    Steinberg_Vst_ProcessData data;
-    memset(&data, 0, sizeof data);
-    data.processMode = Steinberg_Vst_ProcessModes_kRealtime;
-    data.symbolicSampleSize = Steinberg_Vst_SymbolicSampleSizes_kSample32;
-    data.numSamples = numSamples;
-    data.numOutputs = 1;
-    data.outputs = &bus;
-    data.inputParameterChanges = in.changes();
-    data.outputParameterChanges = outChanges.changes();
-    data.inputEvents = list.list();
-    check(processor_->lpVtbl->process(processor_, &data), "process");
-
+    const float* out = b.outputChannel(0, 0);
     for (Steinberg_int32 i = 0; i < numSamples; ++i) {
-      const float y = out[static_cast<size_t>(i)];
+      const float y = out[i];
       digest_.addValue(y);
       if (y > 1e-3f || y < -1e-3f) ++result.audible;
     }
     result.samples += static_cast<uint64_t>(numSamples);
-    for (size_t q = 0; q < outChanges.size(); ++q) {
-      kvhost::ParamValueQueue& queue = outChanges.at(q);
+    for (size_t q = 0; q < b.out.size(); ++q) {
+      kvhost::ParamValueQueue& queue = b.out.at(q);
       digest_.addValue(queue.id());
       for (const kvhost::ParamPoint& p : queue.points) {
         digest_.addValue(p.sampleOffset);

@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/event_list.h"
-#include "host/parameter_changes.h"
+#include "host/process_block.h"
 #include "tests/windows/module_library.h"
 
 namespace {
@@ -44,28 +43,15 @@ std::vector<float> renderHeldNote(Steinberg_IPluginFactory3* factory, double rat
     out.assign(up ? length : 0, 0.0f);
     for (size_t done = 0; done < out.size();) {
       const Steinberg_int32 n = static_cast<Steinberg_int32>(out.size() - done < 4096 ? out.size() - done : 4096);
-      float* channels[1] = {out.data() + done};
-      Steinberg_Vst_AudioBusBuffers bus;
-      memset(&bus, 0, sizeof bus);
-      bus.numChannels = 1;
-      bus.channelBuffers32 = channels;
-      kvhost::ParameterChanges in, levels;
-      kvhost::EventList events;
-      if (done == 0) events.events.push_back(kvhost::noteOn(0, note, 1.0f));
-      Steinberg_Vst_ProcessData data;
-      memset(&data, 0, sizeof data);
-      data.processMode = Steinberg_Vst_ProcessModes_kOffline;
-      data.symbolicSampleSize = Steinberg_Vst_SymbolicSampleSizes_kSample32;
-      data.numSamples = n;
-      data.numOutputs = 1;
-      data.outputs = &bus;
-      data.inputParameterChanges = in.changes();
-      data.outputParameterChanges = levels.changes();
-      data.inputEvents = events.list();
-      if (processor->lpVtbl->process(processor, &data) != Steinberg_kResultOk) {
+      kvhost::ProcessBlock block(n);
+      block.data.processMode = Steinberg_Vst_ProcessModes_kOffline;
+      block.addOutput(1);
+      if (done == 0) block.events.events.push_back(kvhost::noteOn(0, note, 1.0f));
+      if (block.process(processor) != Steinberg_kResultOk) {
         out.clear();
         break;
       }
+      memcpy(out.data() + done, block.outputChannel(0, 0), static_cast<size_t>(n) * sizeof(float));
       done += static_cast<size_t>(n);
     }
     component->lpVtbl->setActive(component, 0);
