@@ -19,7 +19,12 @@ if(CMAKE_CROSSCOMPILING AND KV_WINE)
   set(stamp ${CMAKE_BINARY_DIR}/wine-prefix.stamp)
   add_custom_command(
     OUTPUT ${stamp}
-    COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${KV_WINE_PREFIX} WINEDEBUG=-all ${KV_WINE} wineboot.exe --init
+    # A 64-bit-only Wine reports, while it sets the prefix up, that it has no
+    # 32-bit rundll32.exe (status c0000135); nothing here needs one, so that
+    # line is dropped and everything else it says is passed on.
+    COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${KV_WINE_PREFIX} WINEDEBUG=-all
+            sh -c [=[out=$("$1" wineboot.exe --init 2>&1); s=$?; printf '%s\n' "$out" | grep -v -e 'rundll32.exe.*c0000135' -e '^$' >&2; exit $s]=]
+            sh ${KV_WINE}
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
     COMMENT "Creating the Wine prefix ${KV_WINE_PREFIX}"
     VERBATIM)

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "kvhost/host_run.h"
+#include "kvhost/midi_song.h"
 
 namespace {
 
@@ -48,11 +49,23 @@ TEST_F(Errors, WrongCommandLines) {
       {"option without value", {"render", b, "-o", out, "--rate"}, 2, "--rate needs a value"},
       {"json is for info", {"render", b, "-o", out, "--json"}, 2, "unknown option --json"},
       {"rate zero", {"render", b, "-o", out, "--rate", "0"}, 2, "--rate 0"},
+      {"rate too low for the tone", {"render", b, "-o", out, "--rate", "2"}, 2,
+       "--rate 2: the plug-in's 440 Hz test tone needs a rate of at least 8000 Hz"},
       {"rate fraction", {"render", b, "-o", out, "--rate", "44100.5"}, 2, "--rate 44100.5"},
       {"block zero", {"render", b, "-o", out, "--block", "0"}, 2, "--block 0"},
       {"length zero", {"render", b, "-o", out, "--length", "0"}, 2, "--length 0"},
-      {"render too long", {"render", b, "-o", out, "--rate", "768000", "--length", "3600"}, 2, "too long a render"},
-      {"note syntax", {"render", b, "-o", out, "--note", "69:1"}, 2, "expected PITCH:START:END"},
+      {"render too long", {"render", b, "-o", out, "--rate", "768000", "--length", "3600"}, 2,
+       "--length: 3600.000 s is too long a render at 768000 Hz (at most 349.5 s at this rate)"},
+      {"unknown extension", {"render", b, "-o", dir_ + "/out.mp3"}, 2, "unknown extension \".mp3\" (kvhost writes .wav"},
+      {"no extension", {"render", b, "-o", dir_ + "/out"}, 2, "unknown extension \"\""},
+      {"float FLAC", {"render", b, "-o", dir_ + "/out.flac", "--format", "float"}, 2, "FLAC holds only integer samples"},
+      {"format of Ogg", {"render", b, "-o", dir_ + "/out.ogg", "--format", "16"}, 2, "Ogg Vorbis is a lossy format"},
+      {"format unknown", {"render", b, "-o", out, "--format", "8"}, 2, "--format 8: expected float, 24 or 16"},
+      {"two MIDI files", {"render", b, "a.mid", "b.mid", "-o", out}, 2, "at most one MIDI file"},
+      {"note syntax", {"render", b, "-o", out, "--note", "69:1"}, 2, "expected PITCH:START:END[:VELOCITY]"},
+      {"note velocity", {"render", b, "-o", out, "--note", "69:0:1:128"}, 2, "VELOCITY must be a MIDI velocity from 0 to 127"},
+      {"note inside one block", {"render", b, "-o", out, "--note", "69:0:1", "--block", "65536"}, 2,
+       "--note 69:0:1 starts and ends inside one block of 65536 samples: the plug-in takes a block's notes at its start"},
       {"note pitch", {"render", b, "-o", out, "--note", "128:0:1"}, 2, "PITCH must be a MIDI note"},
       {"note backwards", {"render", b, "-o", out, "--note", "60:1:0.5"}, 2, "END must be later than START"},
       {"note time", {"render", b, "-o", out, "--note", "60:-1:0.5"}, 2, "is not a time in seconds"},
@@ -92,13 +105,33 @@ TEST_F(Errors, BundlesThatCannotBeLoaded) {
   });
 }
 
+TEST_F(Errors, FilesThatCannotBeRead) {
+  const std::string b = KV_TEST_BUNDLE_FUNCTION;
+  const std::string out = dir_ + "/out.wav";
+  const std::string song = kvtest::exampleSong();
+  const std::string truncated = dir_ + "/truncated.mid", text = dir_ + "/text.mid", headerOnly = dir_ + "/header.mid";
+  kvtest::writeFile(truncated, song.substr(0, song.size() - 9));
+  kvtest::writeFile(text, "MIDI is a protocol, this is a text\n");
+  kvtest::writeFile(headerOnly, song.substr(0, 14));
+  expectAll({
+      {"missing MIDI file", {"render", b, dir_ + "/none.mid", "-o", out}, 1,
+       "cannot read the MIDI file " + dir_ + "/none.mid: No such file or directory"},
+      {"MIDI file a folder", {"render", b, "--midi", dir_, "-o", out}, 1, "cannot read the MIDI file " + dir_ + ": it is a folder"},
+      {"truncated MIDI file", {"render", b, truncated, "-o", out}, 1, "the MIDI file " + truncated + " is truncated or damaged"},
+      {"MIDI file with no track", {"render", b, headerOnly, "-o", out}, 1, "the MIDI file " + headerOnly + " is truncated or damaged"},
+      {"not a MIDI file", {"render", b, text, "-o", out}, 1, "the MIDI file " + text + " is not a Standard MIDI File"},
+      {"state file a folder", {"render", b, "-o", out, "--state", dir_}, 1, "cannot read the state file " + dir_ + ": it is a folder"},
+  });
+  EXPECT_FALSE(kvtest::fileExists(out));
+}
+
 TEST_F(Errors, PluginAndOutputRefusals) {
   const std::string state = dir_ + "/short.state";
   kvtest::writeFile(state, std::string(7, '\0'));
   const std::string b = KV_TEST_BUNDLE_CLASS;
   expectAll({
       {"state of the wrong size", {"render", b, "-o", dir_ + "/x.wav", "--state", state}, 1,
-       "IComponent::setState returned kResultFalse (1)"},
+       "the plug-in refuses the state file " + state + ": IComponent::setState returned kResultFalse (1)"},
       {"output folder missing", {"render", b, "-o", dir_ + "/no/such/folder/x.wav", "--length", "0.1"}, 1,
        "cannot write " + std::string() + dir_ + "/no/such/folder/x.wav"},
   });

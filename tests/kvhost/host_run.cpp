@@ -4,6 +4,7 @@
 #include <sndfile.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,16 +39,19 @@ bool fileExists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-HostRun runProgram(const std::string& program, const std::vector<std::string>& args) {
+HostRun runProgram(const std::string& program, const std::vector<std::string>& args, Stdout stdoutTo) {
   HostRun r;
   const std::string dir = makeTempDir();
-  const std::string outPath = dir + "/stdout", errPath = dir + "/stderr";
+  const std::string outPath = stdoutTo == Stdout::discard ? "/dev/null" : dir + "/stdout", errPath = dir + "/stderr";
+  int fds[2] = {-1, -1};
+  if (stdoutTo == Stdout::pipe && pipe(fds) != 0) return r;
   const pid_t pid = fork();
   if (pid == 0) {
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int out = stdoutTo == Stdout::pipe ? fds[1] : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(out, 1);
     dup2(err, 2);
+    if (stdoutTo == Stdout::pipe) close(fds[0]);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -55,11 +59,22 @@ HostRun runProgram(const std::string& program, const std::vector<std::string>& a
     execv(program.c_str(), argv.data());
     _exit(127);
   }
+  if (stdoutTo == Stdout::pipe) {
+    close(fds[1]);
+    char chunk[65536];
+    ssize_t n;
+    while ((n = read(fds[0], chunk, sizeof chunk)) > 0) r.out.append(chunk, static_cast<size_t>(n));
+    close(fds[0]);
+  }
   int status = 0;
-  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
-  r.out = readFile(outPath);
+  struct rusage usage = {};
+  if (pid > 0 && wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
+  r.peakRssKiB = usage.ru_maxrss;
+  if (stdoutTo == Stdout::file) {
+    r.out = readFile(outPath);
+    unlink(outPath.c_str());
+  }
   r.err = readFile(errPath);
-  unlink(outPath.c_str());
   unlink(errPath.c_str());
   rmdir(dir.c_str());
   return r;

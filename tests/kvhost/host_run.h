@@ -9,10 +9,16 @@ namespace kvtest {
 struct HostRun {
   int status = -1;  // exit status; -1 if it did not exit normally
   std::string out, err;
+  long peakRssKiB = 0;  // the program's peak resident memory (getrusage of the child)
 };
 
+// Where the program's standard output goes: a file read back into out, a
+// pipe read into out as the program runs (nothing on it can seek), or
+// /dev/null.
+enum class Stdout { file, pipe, discard };
+
 // Runs program with args (no shell), capturing stdout and stderr.
-HostRun runProgram(const std::string& program, const std::vector<std::string>& args);
+HostRun runProgram(const std::string& program, const std::vector<std::string>& args, Stdout stdoutTo = Stdout::file);
 
 // A fresh empty folder for one test's files.
 std::string makeTempDir();

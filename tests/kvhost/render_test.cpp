@@ -271,11 +271,109 @@ TEST(Render, StateFileIsSavedAfterwardsAndLoadedNextTime) {
   rmdir(dir.c_str());
 }
 
+// Values at 0 s go into the processor's state before activation: they hold
+// from the first sample instead of gliding there from the defaults.
+TEST(Render, StartingValuesHoldFromTheFirstSample) {
+  for (const char* bundle : {KV_TEST_BUNDLE_FUNCTION, KV_TEST_BUNDLE_CLASS}) {
+    SCOPED_TRACE(bundle);
+    const Render silent = render(bundle, {"--note", "69:0:0.5", "--param", "Volume=0"});
+    ASSERT_EQ(silent.run.status, 0) << silent.run.err;
+    ASSERT_TRUE(silent.wav.ok);
+    EXPECT_EQ(peakOf(silent.wav.samples, 0, silent.wav.samples.size()), 0.0);
+    EXPECT_NE(silent.run.err.find("every sample of the render is zero although 1 notes were played"), std::string::npos)
+        << silent.run.err;
+
+    // Full volume from the start: the first period already peaks at the
+    // level it keeps (no 0.05 s glide up from 50 %).
+    const Render loud = render(bundle, {"--note", "69:0:0.5", "--param", "Volume=100"});
+    ASSERT_EQ(loud.run.status, 0) << loud.run.err;
+    EXPECT_NEAR(peakOf(loud.wav.samples, 0, 110), peakOf(loud.wav.samples, 12000, 24000), 1e-3);
+  }
+}
+
+// The range is printed rounded ("415.30 to 466.16 Hz"); a value that rounds
+// to a printed end is that end, anything further out is refused. (Inside
+// the range a value is what it is: 466.16 stays 466.16.)
+TEST(Render, ValuesThatRoundToThePrintedEndsOfTheRangeAreTheEnds) {
+  const struct Case {
+    const char* typed;
+    const char* exact;
+  } cases[] = {
+      {"Master tune=415.30", "Master tune=415.304697579945"},
+      {"Master tune=415.3", "Master tune=415.304697579945"},
+      {"Master tune=466.1649", "Master tune=466.1637615180899"},
+      {"Master tune=466.164", "Master tune=466.1637615180899"},
+  };
+  const std::string dir = kvtest::makeTempDir();
+  const std::string state = dir + "/state.bin";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const Render typed = render(KV_TEST_BUNDLE_FUNCTION, {"--note", "69:0:0.2", "--param", c.typed, "--state", state});
+    ASSERT_EQ(typed.run.status, 0) << typed.run.err;
+    const std::string typedState = kvtest::readFile(state);
+    unlink(state.c_str());
+    const Render exact = render(KV_TEST_BUNDLE_FUNCTION, {"--note", "69:0:0.2", "--param", c.exact, "--state", state});
+    ASSERT_EQ(exact.run.status, 0) << exact.run.err;
+    EXPECT_TRUE(kvtest::sameBits(typed.wav.samples, exact.wav.samples));
+    EXPECT_EQ(typedState, kvtest::readFile(state));
+    unlink(state.c_str());
+  }
+  rmdir(dir.c_str());
+  for (const char* beyond : {"Master tune=415.29", "Master tune=466.17", "Volume=100.01"}) {
+    SCOPED_TRACE(beyond);
+    const Render r = render(KV_TEST_BUNDLE_FUNCTION, {"--param", beyond});
+    EXPECT_EQ(r.run.status, 2);
+    EXPECT_NE(r.run.err.find("is outside the range of"), std::string::npos) << r.run.err;
+  }
+}
+
+// A note struck again at the instant it ends sounds on: at one sample the
+// note-off of the first goes to the plug-in before the note-on of the
+// second, also inside a block.
+TEST(Render, ANoteStruckAgainAtTheInstantItEndsSoundsOn) {
+  for (const char* block : {"64", "100", "4096"}) {  // 48000 is a block start for the first two, not for 4096
+    SCOPED_TRACE(block);
+    const Render r = render(KV_TEST_BUNDLE_FUNCTION, {"--note", "69:0:1", "--note", "69:1:2", "--length", "2", "--block", block});
+    ASSERT_EQ(r.run.status, 0) << r.run.err;
+    ASSERT_EQ(r.wav.frames, 96000);
+    EXPECT_GT(peakOf(r.wav.samples, 1000, 47000), 0.1);
+    EXPECT_GT(peakOf(r.wav.samples, 53000, 96000), 0.1);
+  }
+}
+
+// Of two changes of one parameter at the same time the one given last
+// counts, in the sound and in the state the processor saves afterwards
+// (which the controller was handed too).
+TEST(Render, OfTwoChangesAtTheSameTimeTheLastGivenCounts) {
+  const std::string dir = kvtest::makeTempDir();
+  const std::string state = dir + "/state.bin";
+  for (const char* at : {"0", "0.5", "0.5013"}) {  // the start, a block start, inside a block
+    SCOPED_TRACE(at);
+    const Args note = {"--note", "69:0:1", "--length", "1"};
+    const std::string t = std::string("@") + at;
+    const Render both = render(KV_TEST_BUNDLE_FUNCTION, with(note, {"--param", "Volume=20" + t, "--param", "Volume=80" + t, "--state", state}));
+    ASSERT_EQ(both.run.status, 0) << both.run.err;
+    const float saved[2] = {80.0f, 440.0f};
+    EXPECT_EQ(kvtest::readFile(state), std::string(reinterpret_cast<const char*>(saved), sizeof saved));
+    unlink(state.c_str());
+    const Render last = render(KV_TEST_BUNDLE_FUNCTION, with(note, {"--param", "Volume=80" + t}));
+    ASSERT_EQ(last.run.status, 0) << last.run.err;
+    EXPECT_TRUE(kvtest::sameBits(both.wav.samples, last.wav.samples));
+  }
+  rmdir(dir.c_str());
+}
+
 TEST(Render, HelpSaysWhatStateDoes) {
   const kvtest::HostRun r = kvtest::runProgram(KV_TEST_KVHOST, {"--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("if FILE exists, the processor's state is loaded"), std::string::npos);
   EXPECT_NE(r.out.find("after rendering the state\n                           is saved to FILE"), std::string::npos);
+}
+
+TEST(Render, VersionIsTheProjectsVersion) {
+  const kvtest::HostRun r = kvtest::runProgram(KV_TEST_KVHOST, {"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string("kvhost ") + KV_TEST_VERSION + "\n");
 }
 
 }  // namespace

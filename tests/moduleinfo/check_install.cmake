@@ -1,7 +1,10 @@
 # Installs a build into temporary folders and checks the layout:
 #   cmake -DBUILD=<build dir> -DSOURCE=<source dir> -DWORK=<scratch dir>
 #         -DPREFIX=<the build's CMAKE_INSTALL_PREFIX> -DPLATFORM=<x86_64-linux>
-#         -DMODULES=<name;name> -P check_install.cmake
+#         -DMODULES=<name;name> -DTOOLS=<bin/kvhost;...> -DDEFAULT_DIR=<the per-user VST 3 folder>
+#         -P check_install.cmake
+# TOOLS are the files the tools install, relative to their root: PREFIX/..
+# with --prefix, ~/.local when the bundles go to the per-user folder.
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE ${WORK})
@@ -14,6 +17,9 @@ foreach(m IN LISTS MODULES)
     ${m}.vst3/Contents/${PLATFORM}/${m}.so
     ${m}.vst3/Contents/Resources/moduleinfo.json)
 endforeach()
+list(SORT expected)
+set(bundles_only ${expected})
+list(APPEND expected ${TOOLS})
 list(SORT expected)
 
 function(check_tree root what)
@@ -38,11 +44,20 @@ if(NOT rc EQUAL 0)
 endif()
 check_tree(${WORK}/vst3 "--prefix")
 
-# Without --prefix the build's prefix is used (seen here below DESTDIR).
-execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${WORK}/dest ${CMAKE_COMMAND} --install ${BUILD}
+# Without --prefix the build's prefix is used (seen here below DESTDIR); the
+# tools go to ~/.local when that is the per-user folder.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${WORK}/dest HOME=${WORK}/home ${CMAKE_COMMAND} --install ${BUILD}
                 RESULT_VARIABLE rc OUTPUT_QUIET)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install with DESTDIR failed: ${rc}")
+endif()
+if(PREFIX STREQUAL DEFAULT_DIR)
+  set(expected ${bundles_only})
+  foreach(tool IN LISTS TOOLS)
+    if(NOT EXISTS ${WORK}/dest${WORK}/home/.local/${tool})
+      message(FATAL_ERROR "the default install has no ~/.local/${tool}")
+    endif()
+  endforeach()
 endif()
 check_tree(${WORK}/dest${PREFIX} "the build's prefix ${PREFIX}")
 

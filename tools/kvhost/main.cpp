@@ -1,7 +1,8 @@
 // kvhost: a command-line VST 3 host for this project's bundles, and the
 // example of how a host drives the plug-in (see module.cpp for loading,
 // instance.cpp for creating and connecting the two objects, render.cpp for
-// processing).
+// processing, performance.cpp for turning notes, changes and MIDI files into
+// timed events).
 #include <stdio.h>
 
 #include <exception>
@@ -18,6 +19,9 @@ int main(int argc, char** argv) {
     switch (cmd.kind) {
       case Command::showHelp:
         fputs(usageText(), stdout);
+        return 0;
+      case Command::showVersion:
+        fputs(versionText().c_str(), stdout);
         return 0;
       case Command::showInfo:
         runInfo(cmd.info);

@@ -11,6 +11,8 @@ namespace kvhost {
 struct NoteOption {
   int pitch;           // MIDI note 0 … 127
   double start, end;   // seconds, 0 ≤ start < end
+  int velocity = 100;  // MIDI velocity 0 … 127
+  std::string text;    // the option's value as typed, for messages
 };
 
 struct ParamOption {
@@ -25,19 +27,24 @@ struct InfoOptions {
   bool json = false;
 };
 
+// The sample format of the output file; automatic: the container's usual one.
+enum class SampleFormat { automatic, float32, pcm24, pcm16 };
+
 struct RenderOptions {
   std::string bundle;
-  std::string output;          // -o: the WAV file to write
+  std::string output;          // -o: the sound file to write; "-" for standard output
+  SampleFormat format = SampleFormat::automatic;
   long long rate = 48000;      // Hz
   long long block = 64;        // samples per process call
   std::vector<NoteOption> notes;
   std::vector<ParamOption> params;
+  std::string midiFile;        // empty: none
   double length = -1;          // seconds; negative: one second after the last event
   std::string stateFile;       // empty: no state file
 };
 
 struct Command {
-  enum Kind { showHelp, showInfo, doRender } kind = showHelp;
+  enum Kind { showHelp, showVersion, showInfo, doRender } kind = showHelp;
   InfoOptions info;
   RenderOptions render;
 };
@@ -47,5 +54,8 @@ Command parseCommandLine(int argc, char** argv);
 
 // The text of kvhost --help.
 const char* usageText();
+
+// The text of kvhost --version: the program's name and the project version.
+std::string versionText();
 
 }  // namespace kvhost

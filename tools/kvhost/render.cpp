@@ -5,126 +5,21 @@
 #include <string.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <memory>
 
-#include "host/event_list.h"
-#include "host/parameter_changes.h"
+#include "host/process_block.h"
 #include "tools/kvhost/host_error.h"
 #include "tools/kvhost/instance.h"
+#include "tools/kvhost/midi_file.h"
 #include "tools/kvhost/parameters.h"
+#include "tools/kvhost/performance.h"
+#include "tools/kvhost/sound_file.h"
+#include "tools/kvhost/state_file.h"
 #include "tools/kvhost/text.h"
-#include "tools/kvhost/wav_file.h"
 
 namespace kvhost {
 
 namespace {
-
-// ---- The performance: note events and parameter changes on a sample grid ----
-
-struct TimedEvent {
-  int64_t sample;
-  int order;  // at the same sample, note-offs (0) go before note-ons (1)
-  Steinberg_Vst_Event event;
-};
-
-struct TimedChange {
-  int64_t sample;
-  Steinberg_Vst_ParamID id;
-  double normalized;
-};
-
-struct Performance {
-  int64_t length = 0;  // samples
-  std::vector<TimedEvent> events;
-  std::vector<TimedChange> changes;
-};
-
-int64_t toSample(double seconds, long long rate) { return llround(seconds * static_cast<double>(rate)); }
-
-// Resolves --param against the controller: the parameter by name, the value
-// converted from its units by the controller, refused outside 0 … 1.
-TimedChange resolveChange(const ParamOption& p, Steinberg_Vst_IEditController* controller,
-                          const std::vector<ParameterDescription>& params, long long rate) {
-  const ParameterDescription* d = findParameter(params, p.name);
-  if (d == nullptr) {
-    std::string names;
-    for (const ParameterDescription& q : params)
-      if (!(q.info.flags & Steinberg_Vst_ParameterInfo_kIsReadOnly)) names += (names.empty() ? "" : ", ") + q.title;
-    throw UsageError("--param " + p.text + ": the plug-in has no parameter \"" + p.name + "\" (it has " + names + ")");
-  }
-  if (d->info.flags & Steinberg_Vst_ParameterInfo_kIsReadOnly)
-    throw UsageError("--param " + p.text + ": \"" + d->title + "\" is read-only: the plug-in reports it, the host cannot set it");
-  double n = normalizedFromText(controller, d->info.id, p.value);
-  // Texts at the ends of the range read back a hair outside it.
-  const double slack = 1e-9;
-  if (!(n >= -slack && n <= 1 + slack)) {
-    const std::string unit = d->units.empty() ? "" : " " + d->units;
-    throw UsageError("--param " + p.text + ": " + p.value + unit + " is outside the range of \"" + d->title + "\", " +
-                     valueText(controller, d->info.id, 0.0) + " to " + valueText(controller, d->info.id, 1.0) + unit);
-  }
-  n = std::min(1.0, std::max(0.0, n));
-  return {toSample(p.time, rate), d->info.id, n};
-}
-
-Performance plan(const RenderOptions& o, Steinberg_Vst_IEditController* controller) {
-  Performance perf;
-  const std::vector<ParameterDescription> params = describeParameters(controller);
-  double lastEvent = 0;
-  for (const NoteOption& n : o.notes) {
-    // Channel 0, full velocity; the sample offsets are filled in per block.
-    const auto pitch = static_cast<Steinberg_int16>(n.pitch);
-    perf.events.push_back({toSample(n.start, o.rate), 1, noteOn(0, pitch, 1.0f)});
-    perf.events.push_back({toSample(n.end, o.rate), 0, noteOff(0, pitch, 0.0f)});
-    lastEvent = std::max(lastEvent, n.end);
-  }
-  for (const ParamOption& p : o.params) {
-    perf.changes.push_back(resolveChange(p, controller, params, o.rate));
-    lastEvent = std::max(lastEvent, p.time);
-  }
-  const double seconds = o.length > 0 ? o.length : lastEvent + 1.0;
-  perf.length = toSample(seconds, o.rate);
-  if (perf.length < 1) throw UsageError("--length: the render would hold no sample at this rate");
-  const int64_t kMaxSamples = int64_t(1) << 28;  // 1 GiB of samples; a WAV file holds at most 4 GiB
-  if (perf.length > kMaxSamples)
-    throw UsageError("--length: " + std::to_string(perf.length) + " samples is too long a render (at most " +
-                     std::to_string(kMaxSamples) + ")");
-  for (const NoteOption& n : o.notes)
-    if (toSample(n.start, o.rate) >= perf.length)
-      throw UsageError("--note " + std::to_string(n.pitch) + " starts after the end of the render (--length)");
-  for (const ParamOption& p : o.params)
-    if (toSample(p.time, o.rate) >= perf.length) throw UsageError("--param " + p.text + " comes after the end of the render (--length)");
-
-  std::stable_sort(perf.events.begin(), perf.events.end(), [](const TimedEvent& a, const TimedEvent& b) {
-    return a.sample != b.sample ? a.sample < b.sample : a.order < b.order;
-  });
-  std::stable_sort(perf.changes.begin(), perf.changes.end(),
-                   [](const TimedChange& a, const TimedChange& b) { return a.sample < b.sample; });
-  return perf;
-}
-
-// ---- State file ---------------------------------------------------------------
-
-bool readStateFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::ifstream probe(path);
-    if (probe.good()) throw HostError("cannot read the state file " + path);
-    return false;  // no such file: nothing to load
-  }
-  const size_t kMaxStateBytes = 1 << 20;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) throw HostError("cannot read the state file " + path);
-  if (bytes.size() > kMaxStateBytes) throw HostError("the state file " + path + " is far too large to be a state");
-  return true;
-}
-
-void writeStateFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) throw HostError("cannot write the state file " + path);
-}
 
 // ---- Processing ---------------------------------------------------------------
 
@@ -195,41 +90,28 @@ void prepare(const Instance& inst, const RenderOptions& o, int32_t& outputChanne
         "IComponent::activateBus(event input 0)");
 }
 
+// What the render measured as it went.
 struct Outcome {
-  std::vector<float> audio;
+  int64_t samples = 0;
+  double peak = 0, sumOfSquares = 0;
   size_t levelReports = 0;
 };
 
-// Calls process block by block. Each block carries the events and changes
-// whose time falls inside it, at their offset from the block's start; several
-// changes of one parameter at the same offset collapse into the last one.
-// Output parameter changes go on to the controller, as a host does.
+// Calls process block by block and hands each block's first channel to the
+// sound file. Each block carries the events and changes whose time falls
+// inside it, at their offset from the block's start; several changes of one
+// parameter at the same offset collapse into the last one. Output parameter
+// changes go on to the controller, as a host does.
 Outcome play(const Instance& inst, const Performance& perf, long long rate, long long blockSize, int32_t channels,
-             Steinberg_Vst_ParamID levelId) {
+             Steinberg_Vst_ParamID levelId, SoundFile& sink) {
   Outcome out;
-  out.audio.assign(static_cast<size_t>(perf.length), 0.0f);
-  std::vector<std::vector<float>> extra(static_cast<size_t>(channels - 1), std::vector<float>(static_cast<size_t>(blockSize)));
-  std::vector<Steinberg_Vst_Sample32*> channelPointers(static_cast<size_t>(channels));
-
-  EventList events;
-  ParameterChanges inChanges, outChanges;
-  Steinberg_Vst_AudioBusBuffers bus = {};
-  bus.numChannels = channels;
-  bus.channelBuffers32 = channelPointers.data();
+  ProcessBlock block(static_cast<Steinberg_int32>(blockSize));
+  block.addOutput(channels);
   Steinberg_Vst_ProcessContext context = {};  // nothing flagged valid beyond the rate and the sample times
   context.sampleRate = static_cast<double>(rate);
-  Steinberg_Vst_ProcessData data = {};
-  data.processMode = Steinberg_Vst_ProcessModes_kOffline;
-  data.symbolicSampleSize = Steinberg_Vst_SymbolicSampleSizes_kSample32;
-  data.numInputs = 0;
-  data.inputs = nullptr;
-  data.numOutputs = 1;
-  data.outputs = &bus;
-  data.inputParameterChanges = inChanges.changes();
-  data.outputParameterChanges = outChanges.changes();
-  data.inputEvents = events.list();
-  data.outputEvents = nullptr;
-  data.processContext = &context;
+  block.data.processMode = Steinberg_Vst_ProcessModes_kOffline;
+  block.data.processContext = &context;
+  const float* channel0 = block.outputChannel(0, 0);
 
   Steinberg_Vst_IEditController* controller = inst.controller();
   Steinberg_Vst_IAudioProcessor* processor = inst.processor();
@@ -237,40 +119,45 @@ Outcome play(const Instance& inst, const Performance& perf, long long rate, long
   for (int64_t start = 0; start < perf.length; start += blockSize) {
     const int64_t n = std::min<int64_t>(blockSize, perf.length - start);
 
-    events.events.clear();
+    block.events.events.clear();
     for (; nextEvent < perf.events.size() && perf.events[nextEvent].sample < start + n; ++nextEvent) {
       Steinberg_Vst_Event e = perf.events[nextEvent].event;
       e.sampleOffset = static_cast<Steinberg_int32>(perf.events[nextEvent].sample - start);
-      events.events.push_back(e);
+      block.events.events.push_back(e);
     }
-    inChanges.clear();
+    block.in.clear();
     for (; nextChange < perf.changes.size() && perf.changes[nextChange].sample < start + n; ++nextChange) {
       const TimedChange& c = perf.changes[nextChange];
       const auto offset = static_cast<Steinberg_int32>(c.sample - start);
-      ParamValueQueue* q = inChanges.find(c.id);
-      if (q == nullptr) q = &inChanges.add(c.id, {});
+      ParamValueQueue* q = block.in.find(c.id);
+      if (q == nullptr) q = &block.in.add(c.id, {});
       if (!q->points.empty() && q->points.back().sampleOffset == offset)
         q->points.back().value = c.normalized;
       else
         q->points.push_back({offset, c.normalized});
       controller->lpVtbl->setParamNormalized(controller, c.id, c.normalized);
     }
-    outChanges.clear();
+    block.out.clear();
 
-    channelPointers[0] = out.audio.data() + start;
-    for (size_t ch = 1; ch < channelPointers.size(); ++ch) channelPointers[ch] = extra[ch - 1].data();
-    data.numSamples = static_cast<Steinberg_int32>(n);
+    block.data.numSamples = static_cast<Steinberg_int32>(n);
     context.projectTimeSamples = start;
     context.continousTimeSamples = start;
-    check(processor->lpVtbl->process(processor, &data), "IAudioProcessor::process");
+    check(block.process(processor), "IAudioProcessor::process");
 
-    for (size_t i = 0; i < outChanges.size(); ++i) {
-      ParamValueQueue& q = outChanges.at(i);
+    for (size_t i = 0; i < block.out.size(); ++i) {
+      ParamValueQueue& q = block.out.at(i);
       for (const ParamPoint& point : q.points) {
         controller->lpVtbl->setParamNormalized(controller, q.id(), point.value);
         if (q.id() == levelId) ++out.levelReports;
       }
     }
+    for (int64_t i = 0; i < n; ++i) {
+      const double s = static_cast<double>(channel0[i]);
+      out.peak = std::max(out.peak, fabs(s));
+      out.sumOfSquares += s * s;
+    }
+    sink.write(channel0, static_cast<size_t>(n));
+    out.samples += n;
   }
   return out;
 }
@@ -285,45 +172,62 @@ std::string decibels(double linear) {
 }  // namespace
 
 void runRender(const RenderOptions& o) {
+  const int fileFormat = soundFileFormat(o.output, o.format);
+  std::unique_ptr<MidiSong> song;
+  if (!o.midiFile.empty()) song.reset(new MidiSong(readMidiFile(o.midiFile)));
+
   ComponentHandler handler;
   Module module(o.bundle);
   Instance inst(module, handler);
   Steinberg_Vst_IEditController* controller = inst.controller();
+  const std::vector<ParameterDescription> params = describeParameters(controller);
 
   Steinberg_Vst_ParamID levelId = 0;
   bool hasLevel = false;
-  for (const ParameterDescription& p : describeParameters(controller))
+  for (const ParameterDescription& p : params)
     if (!hasLevel && (p.info.flags & Steinberg_Vst_ParameterInfo_kIsReadOnly)) levelId = p.info.id, hasLevel = true;
 
-  const Performance perf = plan(o, controller);
+  const Performance perf = plan(o, controller, inst.midiMapping(), song.get());
 
+  // The state file, then the starting values over it, before activation.
   std::vector<uint8_t> state;
-  if (!o.stateFile.empty() && readStateFile(o.stateFile, state)) inst.loadState(state);
+  if (!o.stateFile.empty() && readStateFile(o.stateFile, state)) {
+    try {
+      inst.loadState(state);
+    } catch (const HostError& e) {
+      throw HostError("the plug-in refuses the state file " + o.stateFile + ": " + e.what());
+    }
+  }
+  if (!perf.start.empty()) inst.loadState(stateWithValues(inst.saveState(), controller, params, perf.start));
 
   int32_t channels = 1;
   prepare(inst, o, channels);
+  SoundFile sink(o.output, fileFormat, static_cast<int>(o.rate));
   Outcome out;
   {
     Activation activation(inst);
-    out = play(inst, perf, o.rate, o.block, channels, levelId);
+    out = play(inst, perf, o.rate, o.block, channels, levelId, sink);
     activation.stop(true);
   }
+  sink.finish();
   if (!o.stateFile.empty()) writeStateFile(o.stateFile, inst.saveState());
 
-  double peak = 0, sum = 0;
-  for (float s : out.audio) {
-    peak = std::max(peak, fabs(static_cast<double>(s)));
-    sum += static_cast<double>(s) * static_cast<double>(s);
-  }
-  const double rms = sqrt(sum / static_cast<double>(out.audio.size()));
+  // With the sound on standard output, the words go to standard error.
+  FILE* report = o.output == "-" ? stderr : stdout;
+  for (const std::string& w : perf.warnings) fprintf(stderr, "kvhost: warning: %s\n", w.c_str());
+  if (song != nullptr)
+    fprintf(report, "%s: %d tracks, %zu notes played, %zu controller messages as parameter changes, %zu with no assignment\n",
+            o.midiFile.c_str(), song->tracks, perf.notes, perf.midiControls, perf.midiUnmapped);
+  const double rms = sqrt(out.sumOfSquares / static_cast<double>(out.samples));
   std::string level = "none";
   if (hasLevel && out.levelReports > 0)
     level = valueText(controller, levelId, controller->lpVtbl->getParamNormalized(controller, levelId)) + " dB";
-
-  writeWavFloatMono(o.output, static_cast<int>(o.rate), out.audio);
-  printf("peak %.6f (%s dBFS), RMS %.6f (%s dBFS), last Level %s, %zu Level reports; %zu samples at %lld Hz written to %s\n", peak,
-         decibels(peak).c_str(), rms, decibels(rms).c_str(), level.c_str(), out.levelReports, out.audio.size(), o.rate,
-         o.output.c_str());
+  const std::string where = o.output == "-" ? "standard output" : o.output;
+  fprintf(report, "peak %.6f (%s dBFS), RMS %.6f (%s dBFS), last Level %s, %zu Level reports; %lld samples at %lld Hz written to %s (%s)\n",
+          out.peak, decibels(out.peak).c_str(), rms, decibels(rms).c_str(), level.c_str(), out.levelReports,
+          static_cast<long long>(out.samples), o.rate, where.c_str(), sink.description().c_str());
+  if (perf.notes > 0 && out.peak == 0)
+    fprintf(stderr, "kvhost: warning: every sample of the render is zero although %zu notes were played\n", perf.notes);
 }
 
 }  // namespace kvhost

@@ -1,11 +1,12 @@
-// kvhost render: an offline performance through the plug-in into a WAV file.
+// kvhost render: an offline performance through the plug-in into a sound file.
 #pragma once
 
 #include "tools/kvhost/options.h"
 
 namespace kvhost {
 
-// Renders, writes the WAV file and prints the one-line summary on stdout;
+// Reads the MIDI file if any, renders block by block into the sound file and
+// prints the summary (on stdout, on stderr when the sound goes to stdout);
 // throws HostError or UsageError on a failure.
 void runRender(const RenderOptions& options);
 

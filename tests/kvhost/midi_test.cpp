@@ -1,0 +1,83 @@
+// kvhost render with a MIDI file: its notes reach the plug-in at the times
+// the tempo map gives, exactly as the same notes typed with --note, and its
+// controller messages go through the controller's MIDI mapping.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "kvhost/host_run.h"
+#include "kvhost/midi_song.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+struct Rendered {
+  kvtest::HostRun run;
+  kvtest::WavData wav;
+};
+
+Rendered renderTo(const std::string& dir, const Args& args) {
+  const std::string out = dir + "/out.wav";
+  Args all = {"render", KV_TEST_BUNDLE_FUNCTION, "-o", out};
+  all.insert(all.end(), args.begin(), args.end());
+  Rendered r;
+  r.run = kvtest::runProgram(KV_TEST_KVHOST, all);
+  r.wav = kvtest::readWav(out);
+  unlink(out.c_str());
+  return r;
+}
+
+TEST(MidiFile, PlaysAsTheSameNotesOnTheCommandLine) {
+  const std::string dir = kvtest::makeTempDir();
+  const std::string song = dir + "/song.mid";
+  kvtest::writeFile(song, kvtest::exampleSong());
+  const Args volume = {"--param", "Volume=100"};
+
+  const Rendered typed = renderTo(dir, {"--note", "60:0:0.5:100", "--note", "64:1:1.5:80", "--note", "69:2:3:127",
+                                        "--param", "Volume=100"});
+  ASSERT_EQ(typed.run.status, 0) << typed.run.err;
+  ASSERT_TRUE(typed.wav.ok);
+  EXPECT_EQ(typed.wav.frames, 4 * 48000);
+
+  for (const Args& given : {Args{song}, Args{"--midi", song}}) {
+    SCOPED_TRACE(given[0]);
+    Args args = given;
+    args.insert(args.end(), volume.begin(), volume.end());
+    const Rendered midi = renderTo(dir, args);
+    ASSERT_EQ(midi.run.status, 0) << midi.run.err;
+    ASSERT_TRUE(midi.wav.ok);
+    EXPECT_TRUE(kvtest::sameBits(typed.wav.samples, midi.wav.samples));
+    // Mod wheel twice, pitch bend and channel pressure are mapped; the
+    // volume controller is not.
+    EXPECT_NE(midi.run.out.find(song + ": 2 tracks, 3 notes played, 4 controller messages as parameter changes, 1 with no assignment"),
+              std::string::npos)
+        << midi.run.out;
+  }
+  // A shorter render plays what falls inside it.
+  const Rendered cut = renderTo(dir, {song, "--length", "1.2"});
+  ASSERT_EQ(cut.run.status, 0) << cut.run.err;
+  EXPECT_EQ(cut.wav.frames, 1.2 * 48000);
+  EXPECT_NE(cut.run.out.find("2 notes played, 2 controller messages as parameter changes, 1 with no assignment"), std::string::npos)
+      << cut.run.out;
+
+  unlink(song.c_str());
+  rmdir(dir.c_str());
+}
+
+// A note of a file shorter than a block would not sound: it is skipped with a
+// warning, and the rest plays.
+TEST(MidiFile, ANoteInsideOneBlockIsSkippedWithAWarning) {
+  const std::string dir = kvtest::makeTempDir();
+  const std::string song = dir + "/song.mid";
+  kvtest::writeFile(song, kvtest::exampleSong());
+  const Rendered r = renderTo(dir, {song, "--block", "30000"});  // 0.625 s: note 60 (0 … 0.5 s) lies in block 0
+  ASSERT_EQ(r.run.status, 0) << r.run.err;
+  EXPECT_NE(r.run.err.find("kvhost: warning: " + song + ": the note 60 at 0.000 s starts and ends inside one block of 30000 samples"),
+            std::string::npos)
+      << r.run.err;
+  EXPECT_NE(r.run.out.find("2 notes played"), std::string::npos) << r.run.out;
+  unlink(song.c_str());
+  rmdir(dir.c_str());
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+#include "tools/kvhost/performance.h"
+
+#include <math.h>
+#include <stdio.h>
+
+#include <algorithm>
+
+#include "host/event_list.h"
+#include "tools/kvhost/host_error.h"
+#include "tools/kvhost/parameters.h"
+#include "tools/kvhost/text.h"
+
+namespace kvhost {
+
+namespace {
+
+int64_t toSample(double seconds, long long rate) { return llround(seconds * static_cast<double>(rate)); }
+
+std::string secondsText(double s) {
+  char text[32];
+  snprintf(text, sizeof text, "%.3f", s);
+  return text;
+}
+
+// True when typed, rounded to the decimals of printed (a number as the
+// controller prints it), reads as printed.
+bool roundsTo(const std::string& typed, const std::string& printed) {
+  double t, p;
+  if (!parseDouble(typed, t) || !parseDouble(printed, p)) return false;
+  const size_t point = printed.find('.');
+  const int decimals = point == std::string::npos ? 0 : static_cast<int>(printed.size() - point - 1);
+  char text[64];
+  snprintf(text, sizeof text, "%.*f", decimals, t);
+  return text == printed;
+}
+
+// Resolves --param against the controller: the parameter by name, the value
+// converted from its units by the controller, refused outside 0 … 1 unless it
+// rounds to an end of the range as the controller prints it.
+TimedChange resolveChange(const ParamOption& p, Steinberg_Vst_IEditController* controller,
+                          const std::vector<ParameterDescription>& params, long long rate) {
+  const ParameterDescription* d = findParameter(params, p.name);
+  if (d == nullptr) {
+    std::string names;
+    for (const ParameterDescription& q : params)
+      if (!(q.info.flags & Steinberg_Vst_ParameterInfo_kIsReadOnly)) names += (names.empty() ? "" : ", ") + q.title;
+    throw UsageError("--param " + p.text + ": the plug-in has no parameter \"" + p.name + "\" (it has " + names + ")");
+  }
+  if (d->info.flags & Steinberg_Vst_ParameterInfo_kIsReadOnly)
+    throw UsageError("--param " + p.text + ": \"" + d->title + "\" is read-only: the plug-in reports it, the host cannot set it");
+  double n = normalizedFromText(controller, d->info.id, p.value);
+  // Texts at the ends of the range read back a hair outside it.
+  const double slack = 1e-9;
+  if (!(n >= -slack && n <= 1 + slack)) {
+    const std::string low = valueText(controller, d->info.id, 0.0), high = valueText(controller, d->info.id, 1.0);
+    if (roundsTo(p.value, low)) {
+      n = 0;
+    } else if (roundsTo(p.value, high)) {
+      n = 1;
+    } else {
+      const std::string unit = d->units.empty() ? "" : " " + d->units;
+      throw UsageError("--param " + p.text + ": " + p.value + unit + " is outside the range of \"" + d->title + "\", " + low +
+                       " to " + high + unit);
+    }
+  }
+  n = std::min(1.0, std::max(0.0, n));
+  return {toSample(p.time, rate), d->info.id, n};
+}
+
+void addNote(Performance& perf, int channel, int pitch, int velocity, int64_t start, int64_t end) {
+  const auto c = static_cast<Steinberg_int16>(channel), k = static_cast<Steinberg_int16>(pitch);
+  perf.events.push_back({start, 1, noteOn(c, k, static_cast<float>(velocity) / 127.0f)});
+  if (end >= 0) perf.events.push_back({end, 0, noteOff(c, k, 0.0f)});
+  ++perf.notes;
+}
+
+}  // namespace
+
+Performance plan(const RenderOptions& o, Steinberg_Vst_IEditController* controller, Steinberg_Vst_IMidiMapping* midiMapping,
+                 const MidiSong* song) {
+  Performance perf;
+  const std::vector<ParameterDescription> params = describeParameters(controller);
+
+  // The length first: it decides what of the MIDI file is played.
+  double lastEvent = 0;
+  for (const NoteOption& n : o.notes) lastEvent = std::max(lastEvent, n.end);
+  for (const ParamOption& p : o.params) lastEvent = std::max(lastEvent, p.time);
+  if (song != nullptr) {
+    for (const MidiNote& n : song->notes) lastEvent = std::max(lastEvent, std::max(n.start, n.end));
+    for (const MidiControl& c : song->controls) lastEvent = std::max(lastEvent, c.time);
+  }
+  const double seconds = o.length > 0 ? o.length : lastEvent + 1.0;
+  perf.length = toSample(seconds, o.rate);
+  if (perf.length < 1) throw UsageError("--length: the render would hold no sample at this rate");
+  // A float WAV file holds at most 4 GiB: 2^30 samples; a quarter of that is
+  // still over an hour at 48 kHz.
+  const int64_t kMaxSamples = int64_t(1) << 28;
+  if (perf.length > kMaxSamples) {
+    char limit[64];
+    snprintf(limit, sizeof limit, "%.1f", static_cast<double>(kMaxSamples) / static_cast<double>(o.rate));
+    throw UsageError("--length: " + secondsText(seconds) + " s is too long a render at " + std::to_string(o.rate) +
+                     " Hz (at most " + limit + " s at this rate)");
+  }
+
+  const int64_t block = o.block;
+  for (const NoteOption& n : o.notes) {
+    const int64_t start = toSample(n.start, o.rate), end = toSample(n.end, o.rate);
+    const std::string option = "--note " + n.text;
+    if (start >= perf.length) throw UsageError(option + " starts after the end of the render (--length)");
+    if (start / block == end / block)
+      throw UsageError(option + " starts and ends inside one block of " + std::to_string(block) +
+                       " samples: the plug-in takes a block's notes at its start, so the note would not sound "
+                       "(give a smaller --block)");
+    addNote(perf, 0, n.pitch, n.velocity, start, end);
+  }
+  std::vector<TimedChange> changes;
+  for (const ParamOption& p : o.params) {
+    const TimedChange c = resolveChange(p, controller, params, o.rate);
+    if (c.sample >= perf.length) throw UsageError("--param " + p.text + " comes after the end of the render (--length)");
+    changes.push_back(c);
+  }
+
+  if (song != nullptr) {
+    size_t lost = 0;
+    for (const MidiNote& n : song->notes) {
+      const int64_t start = toSample(n.start, o.rate), end = n.end < 0 ? -1 : toSample(n.end, o.rate);
+      if (start >= perf.length) continue;
+      if (end >= 0 && start / block == end / block) {
+        if (++lost <= 3)
+          perf.warnings.push_back(o.midiFile + ": the note " + std::to_string(n.pitch) + " at " + secondsText(n.start) +
+                                  " s starts and ends inside one block of " + std::to_string(block) +
+                                  " samples and does not sound (a smaller --block plays it)");
+        continue;
+      }
+      addNote(perf, n.channel, n.pitch, n.velocity, start, end);
+    }
+    if (lost > 3) perf.warnings.push_back(o.midiFile + ": " + std::to_string(lost - 3) + " more such notes");
+    for (const MidiControl& c : song->controls) {
+      const int64_t sample = toSample(c.time, o.rate);
+      if (sample >= perf.length) continue;
+      Steinberg_Vst_ParamID id = 0;
+      if (midiMapping == nullptr ||
+          midiMapping->lpVtbl->getMidiControllerAssignment(midiMapping, 0, static_cast<Steinberg_int16>(c.channel),
+                                                           static_cast<Steinberg_int16>(c.controller), &id) != Steinberg_kResultOk) {
+        ++perf.midiUnmapped;
+        continue;
+      }
+      ++perf.midiControls;
+      changes.push_back({sample, id, c.normalized});
+    }
+  }
+
+  // Values at sample 0 of the parameters in the state start the render; the
+  // last one given for a parameter counts.
+  for (const TimedChange& c : changes) {
+    const ParameterDescription* d = nullptr;
+    for (const ParameterDescription& p : params)
+      if (p.info.id == c.id) d = &p;
+    if (c.sample == 0 && d != nullptr && inState(*d)) {
+      auto same = std::find_if(perf.start.begin(), perf.start.end(), [&](const ParamValue& v) { return v.id == c.id; });
+      if (same != perf.start.end())
+        same->normalized = c.normalized;
+      else
+        perf.start.push_back({c.id, c.normalized});
+    } else {
+      perf.changes.push_back(c);
+    }
+  }
+
+  std::stable_sort(perf.events.begin(), perf.events.end(), [](const TimedEvent& a, const TimedEvent& b) {
+    return a.sample != b.sample ? a.sample < b.sample : a.order < b.order;
+  });
+  std::stable_sort(perf.changes.begin(), perf.changes.end(),
+                   [](const TimedChange& a, const TimedChange& b) { return a.sample < b.sample; });
+  return perf;
+}
+
+}  // namespace kvhost

@@ -1,0 +1,50 @@
+// Writing the rendered audio block by block into a mono sound file through
+// libsndfile: the container from the file's extension, float or integer
+// samples, integers rounded with TPDF dither.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+
+#include "tools/kvhost/options.h"
+
+typedef struct sf_private_tag SNDFILE;
+
+namespace kvhost {
+
+// The libsndfile format (container | sample format) for path and format:
+// .wav, .flac, .aiff/.aif, .ogg, and "-" (standard output) as an AU stream.
+// Throws UsageError for an unknown extension or a sample format the
+// container cannot hold.
+int soundFileFormat(const std::string& path, SampleFormat format);
+
+class SoundFile {
+ public:
+  // Creates (or replaces) path, or takes standard output for "-". Throws
+  // HostError with libsndfile's reason when it cannot.
+  SoundFile(const std::string& path, int format, int rate);
+  // Without finish (an error on the way), a file is closed and removed.
+  ~SoundFile();
+  SoundFile(const SoundFile&) = delete;
+  SoundFile& operator=(const SoundFile&) = delete;
+
+  // Appends n samples. Throws HostError when they cannot be written.
+  void write(const float* samples, size_t n);
+  // Closes the file. Throws HostError when that fails.
+  void finish();
+
+  // The format in words, e.g. "24-bit FLAC".
+  std::string description() const;
+
+ private:
+  [[noreturn]] void fail(const std::string& why);
+
+  std::string path_;
+  int format_;
+  SNDFILE* file_ = nullptr;
+  uint32_t dither_ = 0x9E3779B9u;  // a fixed seed: the same render gives the same file
+};
+
+}  // namespace kvhost
