@@ -10,8 +10,6 @@
 extern "C" {
 #endif
 
-int snprintf(char *__restrict str, size_t size, const char *__restrict format, ...)
-    __attribute__((__format__(__printf__, 3, 4)));
 int vsnprintf(char *__restrict str, size_t size, const char *__restrict format, va_list ap)
     __attribute__((__format__(__printf__, 3, 0)));
 

@@ -11,17 +11,12 @@ extern "C" {
 
 void *malloc(size_t size);
 void *calloc(size_t count, size_t size);
-void *realloc(void *ptr, size_t size);
 void free(void *ptr);
-void abort(void) __attribute__((__noreturn__));
 
 /* With the default (non-strict POSIX) compilation environment, macOS binds
    realpath to its extended variant, which allocates the result when no
    buffer is given. */
 char *realpath(const char *__restrict path, char *__restrict resolved) __asm("_realpath$DARWIN_EXTSN");
-
-/* <mm_malloc.h> of the compiler includes this header and declares
-   posix_memalign itself. */
 
 #ifdef __cplusplus
 }

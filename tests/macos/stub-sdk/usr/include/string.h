@@ -10,10 +10,8 @@ extern "C" {
 #endif
 
 void *memcpy(void *__restrict dst, const void *__restrict src, size_t n);
-void *memmove(void *dst, const void *src, size_t n);
 void *memset(void *b, int c, size_t len);
 int memcmp(const void *s1, const void *s2, size_t n);
-size_t strlen(const char *s);
 char *strrchr(const char *s, int c);
 char *strdup(const char *s1);
 
