@@ -62,7 +62,9 @@ def check_module(args, module, failures):
 
     commands = load_commands(args.objdump, module)
     minimum = [c for c in commands if c["cmd"] in ("LC_VERSION_MIN_MACOSX", "LC_BUILD_VERSION")]
-    versions = [c.get("version", c.get("minos", "")) for c in minimum]
+    # LC_BUILD_VERSION (targets from 10.14) names it minos, followed by tool
+    # versions; LC_VERSION_MIN_MACOSX names it version.
+    versions = [c.get("minos") or c.get("version", "") for c in minimum]
     if versions != [args.min_version]:
         failures.append(f"minimum macOS version {versions}, expected [{args.min_version!r}]")
 
