@@ -26,6 +26,12 @@ endif()
 
 foreach(flavour IN ITEMS function class)
   get_target_property(module kv_module_${flavour} OUTPUT_NAME)
-  install(TARGETS kv_module_${flavour} LIBRARY DESTINATION ${module}.vst3/Contents/${kv_platform_dir})
-  install(DIRECTORY ${CMAKE_BINARY_DIR}/VST3/${module}.vst3/Contents/Resources DESTINATION ${module}.vst3/Contents)
+  if(APPLE)
+    # The bundle as built and signed: Info.plist, PkgInfo and the signature
+    # belong with the module.
+    install(DIRECTORY ${CMAKE_BINARY_DIR}/VST3/${module}.vst3 DESTINATION . USE_SOURCE_PERMISSIONS)
+  else()
+    install(TARGETS kv_module_${flavour} LIBRARY DESTINATION ${module}.vst3/Contents/${kv_platform_dir})
+    install(DIRECTORY ${CMAKE_BINARY_DIR}/VST3/${module}.vst3/Contents/Resources DESTINATION ${module}.vst3/Contents)
+  endif()
 endforeach()

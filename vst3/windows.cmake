@@ -8,8 +8,11 @@
 # no C++ runtime, and libgcc and anything else the compiler needs is linked in
 # statically. tests/windows checks both on the built files.
 
+# The linker would write the time of the link into the PE header and the
+# export directory; without it two builds of the same source give the same
+# bytes.
 foreach(flavour IN ITEMS function class)
-  target_link_options(kv_module_${flavour} PRIVATE -static -static-libgcc)
+  target_link_options(kv_module_${flavour} PRIVATE -static -static-libgcc -Wl,--no-insert-timestamp)
 endforeach()
 
 # Programs this build runs under Wine share one prefix in the build tree;

@@ -1,0 +1,183 @@
+#!/usr/bin/env python3
+"""Checks one cross-built macOS bundle as a Mac host would find it.
+
+The module NAME.vst3/Contents/MacOS/NAME, inspected with LLVM's tools:
+  - a 64-bit x86-64 dynamic library whose minimum-version load command
+    names the deployment target, with the install name
+    NAME.vst3/Contents/MacOS/NAME;
+  - its export trie holds exactly the expected names;
+  - it loads only /usr/lib/libSystem.B.dylib and imports exactly the
+    expected symbols from it (realpath through realpath$DARWIN_EXTSN,
+    nothing of a C++ runtime);
+  - no build or source path is written in it.
+The bundle holds exactly the module, Contents/Info.plist (its keys checked
+against the descriptor, read from moduleinfo.json), Contents/PkgInfo
+("BNDL????") and Contents/Resources/moduleinfo.json.
+
+Exit status 0 when everything holds, 1 with one line per failure otherwise.
+"""
+import argparse
+import json
+import os
+import plistlib
+import re
+import subprocess
+import sys
+
+# What the module imports from libSystem. dyld_stub_binder is bound by the
+# linker for every module with lazy calls; ___bzero is the compiler's form of
+# clearing memory, ___stack_chk_* its stack protector.
+EXPECTED_IMPORTS = {
+    "___bzero", "___stack_chk_fail", "___stack_chk_guard", "_calloc", "_dladdr", "_exp", "_free", "_log",
+    "_malloc", "_memcpy", "_realpath$DARWIN_EXTSN", "_sched_yield", "_strdup", "_strrchr", "_vsnprintf",
+    "dyld_stub_binder",
+}
+LIBSYSTEM = "/usr/lib/libSystem.B.dylib"
+CXX_RUNTIME = re.compile(r"^(__Z|___cxa_|___gxx_|__Unwind_|___cxx)")
+
+
+def run(*command):
+    return subprocess.run(command, check=True, capture_output=True, text=True).stdout
+
+
+def load_commands(objdump, module):
+    """The load commands as a list of dicts of their fields."""
+    commands = []
+    for line in run(objdump, "--macho", "--private-headers", module).splitlines():
+        fields = line.split(None, 1)
+        if not fields:
+            continue
+        if fields[0] == "cmd":
+            commands.append({"cmd": fields[1].strip()})
+        elif commands and len(fields) == 2:
+            commands[-1].setdefault(fields[0], fields[1].strip())
+    return commands
+
+
+def check_module(args, module, failures):
+    header = run(args.objdump, "--macho", "--private-header", module).splitlines()
+    row = header[-1].split() if header else []
+    if len(row) < 5 or row[0] != "MH_MAGIC_64" or row[1] != "X86_64" or row[4] != "DYLIB":
+        failures.append(f"not a 64-bit x86-64 dynamic library: {' '.join(row)}")
+
+    commands = load_commands(args.objdump, module)
+    minimum = [c for c in commands if c["cmd"] in ("LC_VERSION_MIN_MACOSX", "LC_BUILD_VERSION")]
+    # LC_BUILD_VERSION (targets from 10.14) names it minos, followed by tool
+    # versions; LC_VERSION_MIN_MACOSX names it version.
+    versions = [c.get("minos") or c.get("version", "") for c in minimum]
+    if versions != [args.min_version]:
+        failures.append(f"minimum macOS version {versions}, expected [{args.min_version!r}]")
+
+    install_names = [c.get("name", "").split(" (offset")[0] for c in commands if c["cmd"] == "LC_ID_DYLIB"]
+    expected_name = f"{args.name}.vst3/Contents/MacOS/{args.name}"
+    if install_names != [expected_name]:
+        failures.append(f"install name {install_names}, expected [{expected_name!r}]")
+
+    libraries = [(c["cmd"], c.get("name", "").split(" (offset")[0]) for c in commands
+                 if c["cmd"].startswith("LC_") and "DYLIB" in c["cmd"] and c["cmd"] != "LC_ID_DYLIB"]
+    if libraries != [("LC_LOAD_DYLIB", LIBSYSTEM)]:
+        failures.append(f"libraries loaded {libraries}, expected only {LIBSYSTEM}")
+
+    trie = run(args.objdump, "--macho", "--exports-trie", module)
+    exports = sorted(m.group(1) for m in re.finditer(r"^0x[0-9A-Fa-f]+\s+(\S+)", trie, re.M))
+    if exports != sorted(args.exports):
+        failures.append(f"exports {exports}, expected {sorted(args.exports)}")
+
+    imports = {}
+    for line in run(args.nm, "-m", "-u", module).splitlines():
+        m = re.match(r"^\s*\(undefined\) (?:weak )?external (\S+)(?: \(from (\S+)\))?", line)
+        if m:
+            imports[m.group(1)] = m.group(2)
+        elif line.strip():
+            failures.append(f"unread import line: {line.strip()}")
+    strangers = sorted(s for s, lib in imports.items() if lib != "libSystem")
+    if strangers:
+        failures.append(f"imported from elsewhere than libSystem: {strangers}")
+    cxx = sorted(s for s in imports if CXX_RUNTIME.match(s))
+    if cxx:
+        failures.append(f"C++ runtime symbols imported: {cxx}")
+    if "_realpath" in imports:
+        failures.append("plain _realpath imported: macOS gives realpath(path, NULL) as _realpath$DARWIN_EXTSN")
+    if set(imports) != EXPECTED_IMPORTS:
+        extra = sorted(set(imports) - EXPECTED_IMPORTS)
+        missing = sorted(EXPECTED_IMPORTS - set(imports))
+        failures.append(f"imports differ: unexpected {extra}, missing {missing}")
+
+    with open(module, "rb") as f:
+        data = f.read()
+    for path in args.forbid:
+        if path and path.encode() in data:
+            failures.append(f"the module contains the path {path}")
+
+
+def check_bundle(args, failures):
+    contents = os.path.join(args.bundle, "Contents")
+    files = sorted(os.path.relpath(os.path.join(d, f), args.bundle)
+                   for d, _, names in os.walk(args.bundle) for f in names)
+    expected_files = sorted([f"Contents/MacOS/{args.name}", "Contents/Info.plist", "Contents/PkgInfo",
+                             "Contents/Resources/moduleinfo.json"])
+    if os.path.basename(os.path.normpath(args.bundle)) != f"{args.name}.vst3":
+        failures.append(f"bundle folder not named {args.name}.vst3: {args.bundle}")
+    if files != expected_files:
+        failures.append(f"bundle files {files}, expected {expected_files}")
+        return
+
+    with open(os.path.join(contents, "Resources", "moduleinfo.json"), "rb") as f:
+        info = json.load(f)
+    version = info["Version"]
+    domain = re.sub(r"^[a-z]+://", "", info["Factory Info"]["URL"]).split("/")[0]
+    identifier = ".".join(reversed(domain.split("."))) + "." + args.name.replace("_", "-")
+    expected_plist = {
+        "CFBundleDevelopmentRegion": "en",
+        "CFBundleExecutable": args.name,
+        "CFBundleIdentifier": identifier,
+        "CFBundleInfoDictionaryVersion": "6.0",
+        "CFBundleName": info["Classes"][0]["Name"],
+        "CFBundlePackageType": "BNDL",
+        "CFBundleShortVersionString": ".".join(version.split(".")[:3]),
+        "CFBundleSignature": "????",
+        "CFBundleVersion": version,
+        "LSMinimumSystemVersion": args.min_version,
+    }
+    if info["Name"] != args.name:
+        failures.append(f"moduleinfo.json names {info['Name']!r}, expected {args.name!r}")
+    if not re.fullmatch(r"[A-Za-z0-9.-]+", identifier):
+        failures.append(f"bundle identifier {identifier!r} has characters macOS does not allow")
+    with open(os.path.join(contents, "Info.plist"), "rb") as f:
+        plist = plistlib.load(f)
+    for key in sorted(set(plist) | set(expected_plist)):
+        if plist.get(key) != expected_plist.get(key):
+            failures.append(f"Info.plist {key}: {plist.get(key)!r}, expected {expected_plist.get(key)!r}")
+    with open(os.path.join(contents, "PkgInfo"), "rb") as f:
+        pkginfo = f.read()
+    if pkginfo != b"BNDL????":
+        failures.append(f"PkgInfo holds {pkginfo!r}, expected b'BNDL????'")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--bundle", required=True, help="the NAME.vst3 folder")
+    parser.add_argument("--name", required=True, help="module name")
+    parser.add_argument("--exports", required=True, nargs="+", help="the exact export names, with the underscore")
+    parser.add_argument("--min-version", required=True, help="deployment target, e.g. 10.13")
+    parser.add_argument("--objdump", default="llvm-objdump")
+    parser.add_argument("--nm", default="llvm-nm")
+    parser.add_argument("--forbid", nargs="*", default=[], help="paths that must not appear in the module")
+    args = parser.parse_args()
+
+    failures = []
+    module = os.path.join(args.bundle, "Contents", "MacOS", args.name)
+    if os.path.isfile(module):
+        check_module(args, module, failures)
+    else:
+        failures.append(f"no module at {module}")
+    check_bundle(args, failures)
+    for failure in failures:
+        print(f"{args.name}: {failure}")
+    if not failures:
+        print(f"{args.name}: bundle and Mach-O module as expected")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
