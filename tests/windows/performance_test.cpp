@@ -9,21 +9,12 @@
 
 #include <string>
 
+#include "tests/windows/module_flavours.h"
 #include "tests/windows/module_library.h"
 #include "tests/windows/performance.h"
 #include "tests/windows/performance_reference.h"
 
 namespace {
-
-struct Flavour {
-  const char* name;
-  const char* path;
-};
-
-const Flavour kFlavours[] = {
-    {"function", KV_MODULE_FUNCTION},
-    {"class", KV_MODULE_CLASS},
-};
 
 // The digests as the reference header spells them, for pasting after an
 // intended change of the script or the sound.
@@ -39,7 +30,7 @@ std::string asReference(const kvwin::PerformanceDigest& d) {
   return s + line;
 }
 
-class Performance : public ::testing::TestWithParam<Flavour> {};
+class Performance : public ::testing::TestWithParam<kvwin::ModuleFlavour> {};
 
 TEST_P(Performance, MatchesThePinnedDigests) {
   kvwin::ModuleLibrary module(GetParam().path);
@@ -62,7 +53,6 @@ TEST_P(Performance, MatchesThePinnedDigests) {
   if (HasFailure()) ADD_FAILURE() << "digests of this build:\n" << asReference(d);
 }
 
-INSTANTIATE_TEST_SUITE_P(Flavours, Performance, ::testing::ValuesIn(kFlavours),
-                         [](const ::testing::TestParamInfo<Flavour>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Flavours, Performance, ::testing::ValuesIn(kvwin::kModuleFlavours), kvwin::moduleFlavourName);
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/process_block.h"
+#include "tests/windows/module_flavours.h"
 #include "tests/windows/module_library.h"
 
 namespace {
@@ -79,12 +80,7 @@ double frequencyOf(const std::vector<float>& y, size_t from, size_t to, double r
   return crossings < 2 ? 0.0 : static_cast<double>(crossings - 1) * rate / (last - first);
 }
 
-struct Flavour {
-  const char* name;
-  const char* path;
-};
-
-class Tuning : public ::testing::TestWithParam<Flavour> {};
+class Tuning : public ::testing::TestWithParam<kvwin::ModuleFlavour> {};
 
 TEST_P(Tuning, HeldNotesKeepTheirPitch) {
   kvwin::ModuleLibrary module(GetParam().path);
@@ -118,12 +114,6 @@ TEST_P(Tuning, HeldNotesKeepTheirPitch) {
   }
 }
 
-const Flavour kFlavours[] = {
-    {"function", KV_MODULE_FUNCTION},
-    {"class", KV_MODULE_CLASS},
-};
-
-INSTANTIATE_TEST_SUITE_P(Flavours, Tuning, ::testing::ValuesIn(kFlavours),
-                         [](const ::testing::TestParamInfo<Flavour>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Flavours, Tuning, ::testing::ValuesIn(kvwin::kModuleFlavours), kvwin::moduleFlavourName);
 
 }  // namespace
