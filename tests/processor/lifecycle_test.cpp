@@ -8,12 +8,9 @@ namespace {
 
 using LifecycleTest = ProcessorTest;
 
-TEST_F(LifecycleTest, InitializeSetsDefaultsAndRefusesASecondTime) {
-  // Garbage in every field from sampleRate up to the sample block, so that
-  // nothing here relies on what creation left.
-  memset(static_cast<void*>(&p->sampleRate), 0xA5, offsetof(pluginInstance, sampleMem) - offsetof(pluginInstance, sampleRate));
-  ASSERT_EQ(initialize(), Steinberg_kResultOk);
-  EXPECT_EQ(p->hostContext, &hostContext);
+// The fields creation and initialize set: the hand-off at the input defaults,
+// no Level sent yet, no rate, inactive, no bus, no sample block.
+void expectRecordDefaults(const pluginInstance* p) {
   EXPECT_EQ(p->paramValues[0], 50.0f);
   EXPECT_EQ(p->paramValues[1], 440.0f);
   EXPECT_EQ(p->paramValuesSync[0], 50.0f);
@@ -27,6 +24,15 @@ TEST_F(LifecycleTest, InitializeSetsDefaultsAndRefusesASecondTime) {
   EXPECT_EQ(p->outputBusActive, 0);
   EXPECT_EQ(p->midiBusActive, 0);
   EXPECT_EQ(p->sampleMem, nullptr);
+}
+
+TEST_F(LifecycleTest, InitializeSetsDefaultsAndRefusesASecondTime) {
+  // Garbage in every field from sampleRate up to the sample block, so that
+  // nothing here relies on what creation left.
+  memset(static_cast<void*>(&p->sampleRate), 0xA5, offsetof(pluginInstance, sampleMem) - offsetof(pluginInstance, sampleRate));
+  ASSERT_EQ(initialize(), Steinberg_kResultOk);
+  EXPECT_EQ(p->hostContext, &hostContext);
+  expectRecordDefaults(p);
 
   // Change things, then a second initialize must leave every byte alone.
   ASSERT_EQ(setup(44100.0), Steinberg_kResultOk);
@@ -43,19 +49,7 @@ TEST_F(LifecycleTest, InitializeSetsDefaultsAndRefusesASecondTime) {
 // at the defaults, no context, no block.
 TEST_F(LifecycleTest, CreationGivesTheDefaultsInitializeGives) {
   auto expectDefaults = [&](uint32_t mark) {
-    EXPECT_EQ(p->paramValues[0], 50.0f);
-    EXPECT_EQ(p->paramValues[1], 440.0f);
-    EXPECT_EQ(p->paramValuesSync[0], 50.0f);
-    EXPECT_EQ(p->paramValuesSync[1], 440.0f);
-    EXPECT_EQ(p->syncLock, 0);
-    EXPECT_TRUE(p->synced);
-    EXPECT_FALSE(p->stateLoaded);
-    EXPECT_EQ(p->levelSent, -60.0f);
-    EXPECT_EQ(p->sampleRate, 0.0f);
-    EXPECT_FALSE(p->active);
-    EXPECT_EQ(p->outputBusActive, 0);
-    EXPECT_EQ(p->midiBusActive, 0);
-    EXPECT_EQ(p->sampleMem, nullptr);
+    expectRecordDefaults(p);
     const std::vector<engineCall> calls = callsSince(mark);
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0].kind, engineCall::init);

@@ -221,28 +221,30 @@ void bringUpRestored(RealProcessor& plugin, double rate, float volume) {
   ASSERT_EQ(plugin.component->lpVtbl->setActive(plugin.component, 1), Steinberg_kResultOk);
 }
 
+// The first 512 samples of note 69 at 48 kHz after a state of this Volume was
+// restored before activation.
+std::vector<float> firstBlockAfterRestoring(float volume) {
+  RealProcessor plugin;
+  bringUpRestored(plugin, 48000.0, volume);
+  HostBlock b(512);
+  b.events.events = {kvhost::noteOn(0, 69, 1.0f)};
+  EXPECT_EQ(b.process(plugin), Steinberg_kResultOk);
+  return b.outputSamples(0, 0);
+}
+
 // A state restored before activation is heard from the first sample: Volume
 // 0 is silent at once, Volume 100 plays the tone at gain 1 from sample 0,
 // with no glide from the default Volume in either case.
 TEST(RealEngine, StateRestoredBeforeActivationIsHeardFromTheFirstSample) {
   {
     SCOPED_TRACE("Volume 0");
-    RealProcessor plugin;
-    bringUpRestored(plugin, 48000.0, 0.0f);
-    HostBlock b(512);
-    b.events.events = {kvhost::noteOn(0, 69, 1.0f)};
-    ASSERT_EQ(b.process(plugin), Steinberg_kResultOk);
     // Gain 0 times the tone: +0 or, where the tone is negative, -0.
-    const std::vector<float> y = b.outputSamples(0, 0);
+    const std::vector<float> y = firstBlockAfterRestoring(0.0f);
     for (size_t i = 0; i < y.size(); ++i) ASSERT_EQ(bitsOf(y[i]) & 0x7FFFFFFFu, 0u) << "sample " << i;
   }
   {
     SCOPED_TRACE("Volume 100");
-    RealProcessor plugin;
-    bringUpRestored(plugin, 48000.0, 100.0f);
-    HostBlock b(512);
-    b.events.events = {kvhost::noteOn(0, 69, 1.0f)};
-    ASSERT_EQ(b.process(plugin), Steinberg_kResultOk);
+    const std::vector<float> y = firstBlockAfterRestoring(100.0f);
     // The engine alone, reset at Volume 100: its smoothed gain starts at the
     // target, 1, so the tone is multiplied by exactly 1.0 from sample 0.
     DirectEngine direct(48000.0f);
@@ -256,7 +258,6 @@ TEST(RealEngine, StateRestoredBeforeActivationIsHeardFromTheFirstSample) {
     engineProcess(&direct.e, out, tone.size());
     denormalsRestore(saved);
     ASSERT_NE(bitsOf(tone[0]), 0u);
-    const std::vector<float> y = b.outputSamples(0, 0);
     ASSERT_EQ(y.size(), tone.size());
     for (size_t i = 0; i < tone.size(); ++i) ASSERT_EQ(bitsOf(y[i]), bitsOf(tone[i])) << "sample " << i;
   }
