@@ -95,6 +95,19 @@ WavData readWav(const std::string& path) {
   return w;
 }
 
+RenderRun renderWav(const std::string& program, const std::string& bundle, const std::vector<std::string>& args) {
+  const std::string dir = makeTempDir();
+  const std::string out = dir + "/out.wav";
+  std::vector<std::string> all = {"render", bundle, "-o", out};
+  all.insert(all.end(), args.begin(), args.end());
+  RenderRun r;
+  r.run = runProgram(program, all);
+  r.wav = readWav(out);
+  unlink(out.c_str());
+  rmdir(dir.c_str());
+  return r;
+}
+
 bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
   return a.size() == b.size() && (a.empty() || memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
 }

@@ -37,6 +37,15 @@ struct WavData {
 // Reads a sound file with libsndfile.
 WavData readWav(const std::string& path);
 
+// kvhost (the program at `program`) rendering BUNDLE into a WAV file of a
+// fresh folder: render BUNDLE -o FILE ARGS...; how it ran, and the file read
+// back (not ok when none was written). The file and folder are removed.
+struct RenderRun {
+  HostRun run;
+  WavData wav;
+};
+RenderRun renderWav(const std::string& program, const std::string& bundle, const std::vector<std::string>& args);
+
 // True when both hold the same float bits, sample for sample.
 bool sameBits(const std::vector<float>& a, const std::vector<float>& b);
 

@@ -11,21 +11,8 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-struct Rendered {
-  kvtest::HostRun run;
-  kvtest::WavData wav;
-};
-
-Rendered renderTo(const std::string& dir, const Args& args) {
-  const std::string out = dir + "/out.wav";
-  Args all = {"render", KV_TEST_BUNDLE_FUNCTION, "-o", out};
-  all.insert(all.end(), args.begin(), args.end());
-  Rendered r;
-  r.run = kvtest::runProgram(KV_TEST_KVHOST, all);
-  r.wav = kvtest::readWav(out);
-  unlink(out.c_str());
-  return r;
-}
+// kvhost render of the function flavour with these arguments.
+kvtest::RenderRun render(const Args& args) { return kvtest::renderWav(KV_TEST_KVHOST, KV_TEST_BUNDLE_FUNCTION, args); }
 
 TEST(MidiFile, PlaysAsTheSameNotesOnTheCommandLine) {
   const std::string dir = kvtest::makeTempDir();
@@ -33,7 +20,7 @@ TEST(MidiFile, PlaysAsTheSameNotesOnTheCommandLine) {
   kvtest::writeFile(song, kvtest::exampleSong());
   const Args volume = {"--param", "Volume=100"};
 
-  const Rendered typed = renderTo(dir, {"--note", "60:0:0.5:100", "--note", "64:1:1.5:80", "--note", "69:2:3:127",
+  const kvtest::RenderRun typed = render({"--note", "60:0:0.5:100", "--note", "64:1:1.5:80", "--note", "69:2:3:127",
                                         "--param", "Volume=100"});
   ASSERT_EQ(typed.run.status, 0) << typed.run.err;
   ASSERT_TRUE(typed.wav.ok);
@@ -43,7 +30,7 @@ TEST(MidiFile, PlaysAsTheSameNotesOnTheCommandLine) {
     SCOPED_TRACE(given[0]);
     Args args = given;
     args.insert(args.end(), volume.begin(), volume.end());
-    const Rendered midi = renderTo(dir, args);
+    const kvtest::RenderRun midi = render(args);
     ASSERT_EQ(midi.run.status, 0) << midi.run.err;
     ASSERT_TRUE(midi.wav.ok);
     EXPECT_TRUE(kvtest::sameBits(typed.wav.samples, midi.wav.samples));
@@ -54,7 +41,7 @@ TEST(MidiFile, PlaysAsTheSameNotesOnTheCommandLine) {
         << midi.run.out;
   }
   // A shorter render plays what falls inside it.
-  const Rendered cut = renderTo(dir, {song, "--length", "1.2"});
+  const kvtest::RenderRun cut = render({song, "--length", "1.2"});
   ASSERT_EQ(cut.run.status, 0) << cut.run.err;
   EXPECT_EQ(cut.wav.frames, 1.2 * 48000);
   EXPECT_NE(cut.run.out.find("2 notes played, 2 controller messages as parameter changes, 1 with no assignment"), std::string::npos)
@@ -70,7 +57,7 @@ TEST(MidiFile, ANoteInsideOneBlockIsSkippedWithAWarning) {
   const std::string dir = kvtest::makeTempDir();
   const std::string song = dir + "/song.mid";
   kvtest::writeFile(song, kvtest::exampleSong());
-  const Rendered r = renderTo(dir, {song, "--block", "30000"});  // 0.625 s: note 60 (0 … 0.5 s) lies in block 0
+  const kvtest::RenderRun r = render({song, "--block", "30000"});  // 0.625 s: note 60 (0 … 0.5 s) lies in block 0
   ASSERT_EQ(r.run.status, 0) << r.run.err;
   EXPECT_NE(r.run.err.find("kvhost: warning: " + song + ": the note 60 at 0.000 s starts and ends inside one block of 30000 samples"),
             std::string::npos)

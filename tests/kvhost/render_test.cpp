@@ -18,9 +18,7 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-struct Render {
-  kvtest::HostRun run;
-  kvtest::WavData wav;
+struct Render : kvtest::RenderRun {
   // From the summary line.
   std::string lastLevel() const { return field("last Level ", ","); }
   long reports() const { return atol(field(", ", " Level reports").c_str()); }
@@ -35,15 +33,8 @@ struct Render {
 };
 
 Render render(const std::string& bundle, const Args& extra) {
-  const std::string dir = kvtest::makeTempDir();
-  const std::string out = dir + "/out.wav";
-  Args args = {"render", bundle, "-o", out};
-  args.insert(args.end(), extra.begin(), extra.end());
   Render r;
-  r.run = kvtest::runProgram(KV_TEST_KVHOST, args);
-  r.wav = kvtest::readWav(out);
-  unlink(out.c_str());
-  rmdir(dir.c_str());
+  static_cast<kvtest::RenderRun&>(r) = kvtest::renderWav(KV_TEST_KVHOST, bundle, extra);
   return r;
 }
 
@@ -248,9 +239,7 @@ TEST(Render, StateFileIsSavedAfterwardsAndLoadedNextTime) {
   ASSERT_EQ(second.run.status, 0) << second.run.err;
   const std::string fullState = dir + "/full.bin";
   const float full[2] = {100.0f, 440.0f};
-  FILE* f = fopen(fullState.c_str(), "wb");
-  ASSERT_TRUE(f && fwrite(full, sizeof full, 1, f) == 1);
-  fclose(f);
+  kvtest::writeFile(fullState, std::string(reinterpret_cast<const char*>(full), sizeof full));
   const Render unity = render(KV_TEST_BUNDLE_CLASS, with(note, {"--state", fullState}));
   ASSERT_EQ(unity.run.status, 0) << unity.run.err;
   ASSERT_EQ(unity.wav.samples.size(), second.wav.samples.size());
