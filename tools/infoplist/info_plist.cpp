@@ -14,6 +14,7 @@
 #include <string>
 
 #include "descriptor/descriptor.h"
+#include "tools/common/write_file.h"
 
 namespace {
 
@@ -90,20 +91,6 @@ std::string infoPlist(const std::string& minimumSystem) {
   return o;
 }
 
-bool writeFile(const char* path, const std::string& text) {
-  FILE* f = fopen(path, "wb");
-  if (f == nullptr) {
-    perror(path);
-    return false;
-  }
-  const bool written = fwrite(text.data(), 1, text.size(), f) == text.size();
-  if (fclose(f) != 0 || !written) {
-    fprintf(stderr, "%s: write failed\n", path);
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,7 +98,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: %s MINIMUM_MACOS_VERSION INFO_PLIST PKGINFO\n", argv[0]);
     return 2;
   }
-  if (!writeFile(argv[2], infoPlist(argv[1]))) return 1;
-  if (!writeFile(argv[3], std::string(packageType) + signature)) return 1;
+  if (!writeTextFile(argv[2], infoPlist(argv[1]))) return 1;
+  if (!writeTextFile(argv[3], std::string(packageType) + signature)) return 1;
   return 0;
 }

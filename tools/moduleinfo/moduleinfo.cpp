@@ -13,6 +13,7 @@
 
 #include "descriptor/descriptor.h"
 #include "tools/common/json_quote.h"
+#include "tools/common/write_file.h"
 
 namespace {
 
@@ -97,16 +98,5 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: %s OUTPUT_FILE\n", argv[0]);
     return 2;
   }
-  const std::string json = moduleInfoJson();
-  FILE* f = fopen(argv[1], "wb");
-  if (f == nullptr) {
-    perror(argv[1]);
-    return 1;
-  }
-  const bool written = fwrite(json.data(), 1, json.size(), f) == json.size();
-  if (fclose(f) != 0 || !written) {
-    fprintf(stderr, "%s: write failed\n", argv[1]);
-    return 1;
-  }
-  return 0;
+  return writeTextFile(argv[1], moduleInfoJson()) ? 0 : 1;
 }
