@@ -77,18 +77,24 @@ inline float fastRcp(float x) {
   return v;
 }
 
+// x truncated toward zero, with x86's result 0x80000000 (INT32_MIN) for NaN
+// and for x outside [-2^31, 2^31), on every processor: ARM's conversion
+// would saturate (and give 0 for NaN), and C's (int32_t)x is undefined there.
+inline int32_t fastTruncToInt32(float x) {
+#if KV_FAST_MATH_HAVE_SSE
+  return _mm_cvttss_si32(_mm_set_ss(x));
+#else
+  if (x >= -2147483648.0f && x < 2147483648.0f) return (int32_t)x;  // ordered: false for NaN
+  return INT32_MIN;
+#endif
+}
+
 // Approximately 2^x, relative error below 7e-4, for x < 128; exact for every
 // integer from -125 to 127; 0 for x <= -126. No upper check: x >= 128 gives a
 // meaningless result.
 inline float fastPow2(float x) {
   if (x < -126.0f) return 0.0f;
-#if KV_FAST_MATH_HAVE_SSE
-  // Truncating conversion with the processor's defined out-of-range result
-  // (0x80000000 for NaN and |x| >= 2^31), so no input is undefined behaviour.
-  const uint32_t t = (uint32_t)_mm_cvttss_si32(_mm_set_ss(x));
-#else
-  const uint32_t t = (uint32_t)(int32_t)x;
-#endif
+  const uint32_t t = (uint32_t)fastTruncToInt32(x);  // defined for every input
   // Minus 1 when the sign bit is set (negative integers and -0.0 included),
   // wrapping like the rest of the integer steps.
   const int32_t i = (int32_t)(t - (fastBitsOf(x) >> 31));

@@ -69,6 +69,36 @@ TEST(FastMath, RoundingMatchesLibraryOverSweep) {
   EXPECT_EQ(0, failures);
 }
 
+// x86's result on every processor: 0x80000000 for NaN and everything outside
+// [-2^31, 2^31), truncation toward zero inside.
+TEST(FastMath, TruncToInt32Table) {
+  const struct {
+    float x;
+    int32_t expected;
+  } cases[] = {
+      {floatOfBits(0x7fc00000u), INT32_MIN},  // NaN, both signs, quiet and signalling
+      {floatOfBits(0xffc00000u), INT32_MIN},
+      {floatOfBits(0x7f800001u), INT32_MIN},
+      {inf, INT32_MIN},
+      {-inf, INT32_MIN},
+      {2147483648.0f, INT32_MIN},   // 2^31
+      {1e10f, INT32_MIN},
+      {-1e10f, INT32_MIN},
+      {-2147483649.0f, INT32_MIN},  // -2^31 - 1, which rounds to -2^31: in range
+      {-2147483904.0f, INT32_MIN},  // the float below -2^31
+      {2147483520.0f, 2147483520},  // the largest float below 2^31
+      {-2147483520.0f, -2147483520},
+      {127.0f, 127},
+      {126.99999f, 126},
+      {-1.5f, -1},
+      {-0.5f, 0},
+      {-0.0f, 0},
+      {1e-45f, 0},
+      {12700.0f, 12700},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.expected, fastTruncToInt32(c.x)) << std::hex << bitsOf(c.x);
+}
+
 TEST(FastMath, ReciprocalTable) {
   const Case rcp[] = {{1.0f, floatOfBits(0x3f7fff35u)},
                       {0.05f, floatOfBits(0x419ffffbu)},

@@ -39,6 +39,8 @@ TEST_F(ProcessTest, NoteEventsBecomeMidiMessagesInListOrder) {
       {kvhost::noteOn(0, 60, -1.0f), 0x90, 60, 0x81},        // -127 truncated, low 8 bits
       {kvhost::noteOn(0, 60, NAN), 0x90, 60, 0},             // the conversion's defined 0x80000000
       {kvhost::noteOn(0, 60, 1e20f), 0x90, 60, 0},
+      {kvhost::noteOn(0, 60, 1e10f), 0x90, 60, 0},
+      {kvhost::noteOn(0, 60, -1e10f), 0x90, 60, 0},
   };
   Block b(32);
   for (const Case& c : cases) b.events.events.push_back(c.event);
