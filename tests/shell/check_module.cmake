@@ -1,11 +1,13 @@
 # Checks one built Linux module:
-#   - it lies in its bundle as <name>.vst3/Contents/x86_64-linux/<name>.so,
+#   - it lies in its bundle as <name>.vst3/Contents/<PLATFORM_DIR>/<name>.so,
 #     with Contents/Resources beside it;
+#   - it is an ELF file for MACHINE (as readelf names it, e.g. AArch64);
 #   - its dynamic symbol table defines exactly EXPORTS ("|"-separated,
 #     demangled);
 #   - it needs no library but libc.so.6 and libm.so.6, and nothing from the
 #     C++ runtime or libgcc_s.
-# Usage: cmake -DMODULE=<file> -DEXPORTS=<a|b|…> -DNM=<nm> -DREADELF=<readelf> -P check_module.cmake
+# Usage: cmake -DMODULE=<file> -DPLATFORM_DIR=<x86_64-linux|aarch64-linux> -DMACHINE=<readelf's name>
+#              -DEXPORTS=<a|b|…> -DNM=<nm> -DREADELF=<readelf> -P check_module.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -22,12 +24,20 @@ get_filename_component(bundle_name ${bundle_dir} NAME)
 if(NOT EXISTS ${MODULE})
   list(APPEND failures "module file missing: ${MODULE}")
 endif()
-if(NOT platform_name STREQUAL "x86_64-linux" OR NOT contents_name STREQUAL "Contents"
+if(NOT platform_name STREQUAL PLATFORM_DIR OR NOT contents_name STREQUAL "Contents"
    OR NOT bundle_name STREQUAL "${module_name}.vst3")
-  list(APPEND failures "module not at <name>.vst3/Contents/x86_64-linux/<name>.so: ${MODULE}")
+  list(APPEND failures "module not at <name>.vst3/Contents/${PLATFORM_DIR}/<name>.so: ${MODULE}")
 endif()
 if(NOT IS_DIRECTORY ${contents_dir}/Resources)
   list(APPEND failures "no Contents/Resources directory in ${bundle_dir}")
+endif()
+
+# ---- The CPU ----
+execute_process(COMMAND ${READELF} -h ${MODULE} OUTPUT_VARIABLE header_out)
+if(NOT header_out MATCHES "Machine: +([^\n]+)\n")
+  list(APPEND failures "no ELF header in ${MODULE}")
+elseif(NOT CMAKE_MATCH_1 STREQUAL MACHINE)
+  list(APPEND failures "built for ${CMAKE_MATCH_1}, not ${MACHINE}")
 endif()
 
 # ---- Exported symbols ----
