@@ -2,12 +2,14 @@
 #   - it lies in its bundle as <name>.vst3/Contents/<PLATFORM_DIR>/<name>.so,
 #     with Contents/Resources beside it;
 #   - it is an ELF file for MACHINE (as readelf names it, e.g. AArch64);
+#   - its code has no fused multiply-add (GCC contracts a * b + c into one
+#     on aarch64 unless told not to), which would change the bits;
 #   - its dynamic symbol table defines exactly EXPORTS ("|"-separated,
 #     demangled);
 #   - it needs no library but libc.so.6 and libm.so.6, and nothing from the
 #     C++ runtime or libgcc_s.
 # Usage: cmake -DMODULE=<file> -DPLATFORM_DIR=<x86_64-linux|aarch64-linux> -DMACHINE=<readelf's name>
-#              -DEXPORTS=<a|b|…> -DNM=<nm> -DREADELF=<readelf> -P check_module.cmake
+#              -DEXPORTS=<a|b|…> -DNM=<nm> -DREADELF=<readelf> -DOBJDUMP=<objdump> -P check_module.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -38,6 +40,16 @@ if(NOT header_out MATCHES "Machine: +([^\n]+)\n")
   list(APPEND failures "no ELF header in ${MODULE}")
 elseif(NOT CMAKE_MATCH_1 STREQUAL MACHINE)
   list(APPEND failures "built for ${CMAKE_MATCH_1}, not ${MACHINE}")
+endif()
+
+# ---- No fused multiply-add ----
+execute_process(COMMAND ${OBJDUMP} -d ${MODULE} OUTPUT_VARIABLE code_out RESULT_VARIABLE objdump_rc)
+if(NOT objdump_rc EQUAL 0)
+  list(APPEND failures "objdump failed on ${MODULE}")
+endif()
+string(REGEX MATCH "[ \t](v?fn?m(add|sub)[a-z0-9]*|fml[as])[ \t][^\n]*" fused "${code_out}")
+if(fused)
+  list(APPEND failures "fused multiply-add in the code: ${fused}")
 endif()
 
 # ---- Exported symbols ----
