@@ -134,9 +134,11 @@ TEST(FastMath, Pow2Table) {
                        {-inf, 0.0f}};
   EXPECT_TABLE(fastPow2, pow2);
   // Outside the domain the result is meaningless but the call is defined
-  // (the integer steps wrap), which the sanitizer builds check.
-  for (uint32_t nan : {0x7fc00000u, 0xffc00000u, 0xff800001u})
-    EXPECT_TRUE(isnan(fastPow2(floatOfBits(nan)))) << std::hex << nan;
+  // (the integer steps wrap), which the sanitizer builds check. A NaN comes
+  // out as itself, quieted, on every processor: no step makes a NaN of its
+  // own, whose bits would differ (x86's is 0xFFC00000, AArch64's 0x7FC00000).
+  for (uint32_t nan : {0x7fc00000u, 0xffc00000u, 0xff800001u, 0x7fa00001u})
+    EXPECT_EQ(nan | 0x00400000u, bitsOf(fastPow2(floatOfBits(nan)))) << std::hex << nan;
   (void)fastPow2(3e9f);
 }
 

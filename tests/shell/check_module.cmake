@@ -15,6 +15,15 @@ cmake_minimum_required(VERSION 3.25)
 
 set(failures "")
 
+# Runs a tool (the arguments after <var>) with its standard output into
+# <var>; a failing tool is a failure of the check.
+macro(run_tool var)
+  execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE ${var} RESULT_VARIABLE tool_rc)
+  if(NOT tool_rc EQUAL 0)
+    list(APPEND failures "${ARGV1} failed on ${MODULE}")
+  endif()
+endmacro()
+
 # ---- Bundle layout ----
 get_filename_component(module_name ${MODULE} NAME_WE)
 get_filename_component(platform_dir ${MODULE} DIRECTORY)
@@ -35,7 +44,7 @@ if(NOT IS_DIRECTORY ${contents_dir}/Resources)
 endif()
 
 # ---- The CPU ----
-execute_process(COMMAND ${READELF} -h ${MODULE} OUTPUT_VARIABLE header_out)
+run_tool(header_out ${READELF} -h ${MODULE})
 if(NOT header_out MATCHES "Machine: +([^\n]+)\n")
   list(APPEND failures "no ELF header in ${MODULE}")
 elseif(NOT CMAKE_MATCH_1 STREQUAL MACHINE)
@@ -43,21 +52,14 @@ elseif(NOT CMAKE_MATCH_1 STREQUAL MACHINE)
 endif()
 
 # ---- No fused multiply-add ----
-execute_process(COMMAND ${OBJDUMP} -d ${MODULE} OUTPUT_VARIABLE code_out RESULT_VARIABLE objdump_rc)
-if(NOT objdump_rc EQUAL 0)
-  list(APPEND failures "objdump failed on ${MODULE}")
-endif()
+run_tool(code_out ${OBJDUMP} -d ${MODULE})
 string(REGEX MATCH "[ \t](v?fn?m(add|sub)[a-z0-9]*|fml[as])[ \t][^\n]*" fused "${code_out}")
 if(fused)
   list(APPEND failures "fused multiply-add in the code: ${fused}")
 endif()
 
 # ---- Exported symbols ----
-execute_process(COMMAND ${NM} -D --defined-only -C ${MODULE}
-  OUTPUT_VARIABLE nm_out RESULT_VARIABLE nm_rc)
-if(NOT nm_rc EQUAL 0)
-  list(APPEND failures "nm failed on ${MODULE}")
-endif()
+run_tool(nm_out ${NM} -D --defined-only -C ${MODULE})
 string(REPLACE "\n" ";" nm_lines "${nm_out}")
 set(defined "")
 foreach(line IN LISTS nm_lines)
@@ -75,7 +77,7 @@ if(NOT defined STREQUAL expected)
 endif()
 
 # ---- Nothing from the C++ runtime ----
-execute_process(COMMAND ${NM} -D --undefined-only ${MODULE} OUTPUT_VARIABLE undefined_out)
+run_tool(undefined_out ${NM} -D --undefined-only ${MODULE})
 string(REPLACE "\n" ";" undefined_lines "${undefined_out}")
 foreach(line IN LISTS undefined_lines)
   if(line MATCHES "U (_Z[^ ]*|__cxa_[^ ]*|__gxx_[^ ]*|_Unwind_[^ ]*|[^ ]*@GLIBCXX[^ ]*|[^ ]*@CXXABI[^ ]*|[^ ]*@GCC_[^ ]*)")
@@ -84,10 +86,7 @@ foreach(line IN LISTS undefined_lines)
 endforeach()
 
 # ---- Needed libraries ----
-execute_process(COMMAND ${READELF} -d ${MODULE} OUTPUT_VARIABLE readelf_out RESULT_VARIABLE readelf_rc)
-if(NOT readelf_rc EQUAL 0)
-  list(APPEND failures "readelf failed on ${MODULE}")
-endif()
+run_tool(readelf_out ${READELF} -d ${MODULE})
 string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[[^]\n]+\\]" needed_lines "${readelf_out}")
 set(needed "")
 foreach(line IN LISTS needed_lines)
