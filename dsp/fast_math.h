@@ -65,6 +65,23 @@ inline float fastCeil(float x) {
   return (up ? 1.0f : 0.0f) + t;
 }
 
+// a * b, with x86's result also where flush-to-zero is on: x86 judges a tiny
+// product after rounding, AArch64 before, so a product just below 2^-126
+// that rounds up to it is 2^-126 on x86 but flushed to zero on AArch64.
+// There the product is worked out again 2^24 times larger, which rounds the
+// same way without being tiny; 2^-102 then means x86 kept 2^-126. Any other
+// result, and every result with flush-to-zero off, is the plain product.
+inline float fastMulFlushed(float a, float b) {
+  const float y = a * b;
+#if !KV_FAST_MATH_HAVE_SSE
+  if (y == 0.0f) {
+    const float r = (a * 16777216.0f) * b;  // 2^24
+    if (fastAbs(r) == 1.9721523e-31f) return r * 5.9604645e-08f;  // 2^-102 back to 2^-126
+  }
+#endif
+  return y;
+}
+
 // Approximately 1/x, relative error below 1.3e-5, for positive normal x below
 // 2^125 (about 4.25e37); fastRcp(0) is +infinity. From 2^125 on the first
 // guess is subnormal and the error grows (1.9e-4 below 2^126, meaningless

@@ -1,8 +1,11 @@
 // The DSP operations under the processor's flush-to-zero setting, on the
 // processor the test runs on: denormal operands and results become zero with
-// their sign on both x86 and AArch64, and the one case where the two differ,
-// a product just below the smallest normal that rounds up to it, pinned per
-// processor.
+// their sign on both x86 and AArch64. Where the two judge a tiny result
+// differently (a product just below the smallest normal that rounds up to
+// it), the gain's product, the last step before the output, gives x86's
+// result on both; inside the smoother the difference stays, pinned per
+// processor: it lasts one sample, and the next product of 2^-126 by a gain
+// or a feedback below 1 is flushed on both.
 #include <gtest/gtest.h>
 
 #include "dsp/gain.h"
@@ -30,8 +33,10 @@ const FlushCase flushCases[] = {
     {"denormal result flushed", Op::gain, 0x00800000u, 0x3f000000u, 0, 0x00000000u, 0x00000000u},
     {"negative denormal result", Op::gain, 0x80ffffffu, 0x3f000000u, 0, 0x80000000u, 0x80000000u},
     {"smallest normal kept", Op::gain, 0x00800000u, 0x3f800000u, 0, 0x00800000u, 0x00800000u},
-    {"rounds up to the smallest normal", Op::gain, 0x00800001u, 0x3f7ffffeu, 0, 0x00800000u, 0x00000000u},
-    {"rounds up, negative", Op::gain, 0x80800001u, 0x3f7ffffeu, 0, 0x80800000u, 0x80000000u},
+    {"rounds up to the smallest normal", Op::gain, 0x00800001u, 0x3f7ffffeu, 0, 0x00800000u, 0x00800000u},
+    {"rounds up, negative", Op::gain, 0x80800001u, 0x3f7ffffeu, 0, 0x80800000u, 0x80800000u},
+    {"rounds up, the other operand", Op::gain, 0x3f7ffffeu, 0x00800001u, 0, 0x00800000u, 0x00800000u},
+    {"just below, rounds down", Op::gain, 0x00800000u, 0x3f7fffffu, 0, 0x00000000u, 0x00000000u},
     {"decay rounds up to the smallest normal", Op::onePole, 0x00800001u, 0x00000000u, 0x3f7ffffeu, 0x00800000u,
      0x00000000u},
     {"decay into the denormals", Op::onePole, 0x00800000u, 0x00000000u, 0x3f7fffffu, 0x00000000u, 0x00000000u},
