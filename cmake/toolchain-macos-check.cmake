@@ -26,8 +26,8 @@ get_filename_component(CMAKE_OSX_SYSROOT ${CMAKE_CURRENT_LIST_DIR}/../tests/maco
 # For a universal module clang compiles and links each architecture, then
 # joins the slices (objects and modules) with a program named lipo:
 # llvm-lipo, linked under that name into a folder of the build tree that -B
-# puts first. ld64.lld signs the
-# arm64 slice ad hoc, as macOS on Apple silicon requires.
+# puts first. ld64.lld signs the arm64 slice ad hoc, as macOS on Apple
+# silicon requires.
 find_program(KV_LLVM_LIPO NAMES llvm-lipo llvm-lipo-14 PATHS /usr/lib/llvm-14/bin REQUIRED)
 set(kv_lipo_dir ${CMAKE_BINARY_DIR}/macos-tools)
 file(MAKE_DIRECTORY ${kv_lipo_dir})

@@ -50,7 +50,9 @@ inline float gainSmoothStep(GainCoeffs* coeffs) {
 }
 
 // x times the current smoothed gain; no step. [audio thread, active]
-inline float gainProcessSample(const GainCoeffs* coeffs, float x) { return fastMulFlushed(x, coeffs->smootherState.prevOut); }
+inline float gainProcessSample(const GainCoeffs* coeffs, float x) {
+  return fastMulFlushed(x, coeffs->smootherState.prevOut);
+}
 
 namespace gain_detail {
 
