@@ -15,6 +15,7 @@
 #include <math.h>
 #include <stdio.h>
 
+#include <memory>
 #include <vector>
 
 #include "host/process_block.h"
@@ -47,65 +48,80 @@ Played play(kvwin::ModuleInstance& plugin, Steinberg_int32 n, std::vector<Steinb
   return p;
 }
 
-class MeterAndVolume : public ::testing::TestWithParam<kvwin::ModuleFlavour> {};
+// Per rate, as the README gives them: the meter's fall (to 0.1 dB) and the
+// Volume's time to -60 dB (to 1 ms).
+const struct RateCase {
+  double rate;
+  double meterFallDb;
+  double volumeSeconds;
+} kCases[] = {{44100.0, 11.8, 0.345},
+              {48000.0, 14.7, 0.339},
+              {96000.0, 17.7, 0.334},
+              {192000.0, 23.5, 0.322},
+              {768000.0, 59.2, 0.271}};
+
+class MeterAndVolume : public ::testing::TestWithParam<kvwin::ModuleFlavour> {
+ protected:
+  void SetUp() override {
+    module_ = std::make_unique<kvwin::ModuleLibrary>(GetParam().path);
+    ASSERT_TRUE(module_->loaded()) << module_->error();
+  }
+  // A new processor at rate that has held A4 at full Volume for a second (20
+  // of the smoother's time constants), in blocks of n, a hundredth of a
+  // second, so that one second is exactly 100 of them; levelDb is the Level
+  // it last reported.
+  struct Settled {
+    std::unique_ptr<kvwin::ModuleInstance> plugin;
+    Steinberg_int32 n;
+    double levelDb;
+  };
+  Settled settled(double rate) {
+    Settled s = {std::make_unique<kvwin::ModuleInstance>(module_->factory()), static_cast<Steinberg_int32>(rate / 100.0), NAN};
+    EXPECT_TRUE(s.plugin->activate(rate));
+    s.levelDb = play(*s.plugin, s.n, {kvhost::noteOn(0, 69, 1.0f)}, 1.0).levelDb;
+    for (int i = 0; i < 100; ++i) {
+      const double next = play(*s.plugin, s.n, {}).levelDb;
+      if (next == next) s.levelDb = next;
+    }
+    return s;
+  }
+
+  std::unique_ptr<kvwin::ModuleLibrary> module_;
+};
 
 TEST_P(MeterAndVolume, FallOfTheMeterAfterOneSecondOfRelease) {
-  kvwin::ModuleLibrary module(GetParam().path);
-  ASSERT_TRUE(module.loaded()) << module.error();
-  const struct {
-    double rate;
-    double fallDb;  // as the README gives it, to 0.1 dB
-  } cases[] = {{44100.0, 11.8}, {48000.0, 14.7}, {96000.0, 17.7}, {192000.0, 23.5}, {768000.0, 59.2}};
-  for (const auto& c : cases) {
+  for (const RateCase& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.rate << " Hz");
-    kvwin::ModuleInstance plugin(module.factory());
-    ASSERT_TRUE(plugin.activate(c.rate));
-    // Blocks of a hundredth of a second: one second is exactly 100 of them.
-    const Steinberg_int32 n = static_cast<Steinberg_int32>(c.rate / 100.0);
-    double level = play(plugin, n, {kvhost::noteOn(0, 69, 1.0f)}, 1.0).levelDb;
-    for (int i = 0; i < 50; ++i) {
-      const double next = play(plugin, n, {}).levelDb;
-      if (next == next) level = next;
-    }
+    const Settled s = settled(c.rate);
+    const double level = s.levelDb;
     EXPECT_GT(level, -0.1);
     double after = level;
     for (int i = 0; i < 100; ++i) {
-      const double next = play(plugin, n, i == 0 ? std::vector<Steinberg_Vst_Event>{kvhost::noteOff(0, 69, 0.0f)}
-                                                 : std::vector<Steinberg_Vst_Event>{}).levelDb;
+      const double next = play(*s.plugin, s.n, i == 0 ? std::vector<Steinberg_Vst_Event>{kvhost::noteOff(0, 69, 0.0f)}
+                                                  : std::vector<Steinberg_Vst_Event>{}).levelDb;
       if (next == next) after = next;
     }
     const double fall = level - after;
     printf("meter at %.0f Hz: %.2f dB after 1 s of release (from %.2f dB)\n", c.rate, fall, level);
-    EXPECT_NEAR(fall, c.fallDb, 0.05);
+    EXPECT_NEAR(fall, c.meterFallDb, 0.05);
   }
 }
 
 TEST_P(MeterAndVolume, VolumeToZeroFallsSixtyDecibelsInAboutAThirdOfASecond) {
-  kvwin::ModuleLibrary module(GetParam().path);
-  ASSERT_TRUE(module.loaded()) << module.error();
-  const struct {
-    double rate;
-    double seconds;  // as the README gives it, to 1 ms
-  } cases[] = {{44100.0, 0.345}, {48000.0, 0.339}, {96000.0, 0.334}, {192000.0, 0.322}, {768000.0, 0.271}};
-  for (const auto& c : cases) {
+  for (const RateCase& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.rate << " Hz");
-    kvwin::ModuleInstance plugin(module.factory());
-    ASSERT_TRUE(plugin.activate(c.rate));
-    const Steinberg_int32 n = static_cast<Steinberg_int32>(c.rate / 100.0);
-    // Full Volume, glided to from the default for a second (20 time constants).
-    play(plugin, n, {kvhost::noteOn(0, 69, 1.0f)}, 1.0);
-    for (int i = 0; i < 100; ++i) play(plugin, n, {});
+    const Settled s = settled(c.rate);
     // Volume 0 from the next block on, for a second: the last sample at or
     // above -60 dB of full scale.
     size_t last = 0;
     for (int i = 0; i < 100; ++i) {
-      const Played p = play(plugin, n, {}, i == 0 ? 0.0 : -1.0);
+      const Played p = play(*s.plugin, s.n, {}, i == 0 ? 0.0 : -1.0);
       for (size_t k = 0; k < p.output.size(); ++k)
-        if (fabsf(p.output[k]) >= 1e-3f) last = static_cast<size_t>(i) * static_cast<size_t>(n) + k;
+        if (fabsf(p.output[k]) >= 1e-3f) last = static_cast<size_t>(i) * static_cast<size_t>(s.n) + k;
     }
     const double seconds = static_cast<double>(last) / c.rate;
     printf("Volume 100 %% to 0 at %.0f Hz: below -60 dB after %.3f s\n", c.rate, seconds);
-    EXPECT_NEAR(seconds, c.seconds, 0.0015);
+    EXPECT_NEAR(seconds, c.volumeSeconds, 0.0015);
   }
 }
 
