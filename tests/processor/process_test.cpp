@@ -43,6 +43,7 @@ TEST_F(ProcessTest, NoteEventsBecomeMidiMessagesInListOrder) {
       {kvhost::noteOn(0, 60, NAN), 0x90, 60, 0},             // the conversion's defined 0x80000000
       {kvhost::noteOn(0, 60, 1e20f), 0x90, 60, 1},           // the same 0x80000000, but a loud note
       {kvhost::noteOn(0, 60, 0.0f), 0x90, 60, 0},
+      {kvhost::noteOn(0, 60, 1e-40f), 0x90, 60, 0},          // denormal: 0 while denormals are zero
   };
   Block b(32);
   for (const Case& c : cases) b.events.events.push_back(c.event);

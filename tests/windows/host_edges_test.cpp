@@ -75,6 +75,7 @@ TEST_P(HostEdges, NoteOnVelocitiesThatSoundAndThatRelease) {
       {2.0f, true},    // byte 254
       {2.016f, true},  // 256.03 truncates to 256: byte 0, held at 1
       {NAN, false},    {-0.005f, false},                       // byte 0 as it comes
+      {1e-40f, false},  // a denormal: 0 while denormals are zero, in the scaling and the comparison
       {-0.5f, true},   // -63: byte 0xC1 as it comes
       {1e10f, true},   // out of the int32 range: byte 0, held at 1
   };
