@@ -125,8 +125,8 @@ static inline void processLevelReport(pluginInstance* p, Steinberg_Vst_ProcessDa
 
 // IAudioProcessor::process: renders one block, kResultOk. A negative
 // numSamples counts as a block of no samples. A block of any sample size but
-// 32-bit is refused with kResultFalse before anything is read or written:
-// its buffers are not float32. No allocation, no waiting.
+// 32-bit is refused with kResultFalse: its buffers are not float32, so
+// nothing else of it is read and nothing written. No allocation, no waiting.
 // [audio thread, active]
 static Steinberg_tresult KV_VST3_API pluginProcess(void* self, Steinberg_Vst_ProcessData* data) {
   pluginInstance* p = KV_RECORD_OF(pluginInstance, vtblIAudioProcessor, self);
