@@ -77,6 +77,7 @@ TEST_F(Errors, WrongCommandLines) {
       {"param read-only", {"render", b, "-o", out, "--param", "Level=-6"}, 2, "\"Level\" is read-only"},
       {"param above range", {"render", b, "-o", out, "--param", "Volume=101"}, 2, "outside the range of \"Volume\", 0.00 to 100.00 %"},
       {"param below range", {"render", b, "-o", out, "--param", "master-tune=400"}, 2, "415.30 to 466.16 Hz"},
+      {"param the controller refuses", {"render", b, "-o", out, "--param", "Master tune=0"}, 2, "0 Hz is outside the range"},
       {"param after the end", {"render", b, "-o", out, "--param", "Volume=5@2", "--length", "1"}, 2, "after the end"},
   });
   EXPECT_FALSE(kvtest::fileExists(out));

@@ -35,8 +35,9 @@ bool roundsTo(const std::string& typed, const std::string& printed) {
 }
 
 // Resolves --param against the controller: the parameter by name, the value
-// converted from its units by the controller, refused outside 0 … 1 unless it
-// rounds to an end of the range as the controller prints it.
+// converted from its units by the controller, refused outside 0 … 1 (or when
+// the controller reads no usable value) unless it rounds to an end of the
+// range as the controller prints it.
 TimedChange resolveChange(const ParamOption& p, Steinberg_Vst_IEditController* controller,
                           const std::vector<ParameterDescription>& params, long long rate) {
   const ParameterDescription* d = findParameter(params, p.name);
