@@ -106,7 +106,7 @@ Performance plan(const RenderOptions& o, Steinberg_Vst_IEditController* controll
   for (const NoteOption& n : o.notes) {
     const int64_t start = toSample(n.start, o.rate), end = toSample(n.end, o.rate);
     const std::string option = "--note " + n.text;
-    if (start >= perf.length) throw UsageError(option + " starts after the end of the render (--length)");
+    if (start >= perf.length) throw UsageError(option + " starts at or after the end of the render (--length)");
     if (start / block == end / block)
       throw UsageError(option + " starts and ends inside one block of " + std::to_string(block) +
                        " samples: the plug-in takes a block's notes at its start, so the note would not sound "
