@@ -2,6 +2,7 @@
 // plug-in call: the call and its result code) and a non-zero exit status: 2
 // for a wrong command line, 1 for the bundle, the plug-in or the output.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -141,6 +142,85 @@ TEST_F(Errors, PluginAndOutputRefusals) {
   });
   // The refused state file is left as it was.
   EXPECT_EQ(kvtest::readFile(state), std::string(7, '\0'));
+}
+
+// A render that fails once its output is open (the plug-in refuses, the file
+// cannot grow) exits 1 saying why, and leaves the previous take and state
+// as they were, with no temporary file beside them. A call refused half-way
+// is unwound: setProcessing(true) refused after setActive(true) is followed
+// by setActive(false) before the component is terminated.
+TEST_F(Errors, AFailedRenderLeavesThePreviousTakeAndState) {
+  const std::string take = dir_ + "/take.wav", state = dir_ + "/take.state";
+  const std::string fakes = KV_TEST_FAKE_BUNDLES;
+  const float saved[2] = {75.0f, 440.0f};
+  const std::string previousState(reinterpret_cast<const char*>(saved), sizeof saved);
+  const struct Failure {
+    const char* what;
+    std::string bundle, output;
+    long long fileSizeLimit;
+    std::string message, calls;  // calls: what the proxy reports, in order
+  } cases[] = {
+      {"activation refused", fakes + "/kv_fake_refuses_activation.vst3", take, -1,
+       "IComponent::setActive(true) returned kResultFalse (1)", "proxy: setActive(1) 1\nproxy: terminate\n"},
+      {"processing refused", fakes + "/kv_fake_refuses_processing.vst3", take, -1,
+       "IAudioProcessor::setProcessing(true) returned kResultFalse (1)",
+       "proxy: setActive(1) 0\nproxy: setProcessing(1) 1\nproxy: setActive(0) 0\nproxy: terminate\n"},
+      {"process refused", fakes + "/kv_fake_refuses_process.vst3", take, -1, "IAudioProcessor::process returned kResultFalse (1)",
+       "proxy: setActive(0) 0\nproxy: terminate\n"},
+      {"sound file past the size limit", KV_TEST_BUNDLE_FUNCTION, take, 100000, "cannot write " + take + ": System error : File too large.", ""},
+      {"state file past the size limit", KV_TEST_BUNDLE_FUNCTION, "-", 4, "cannot write the state file " + state + ": File too large", ""},
+  };
+  for (const Failure& c : cases) {
+    SCOPED_TRACE(c.what);
+    kvtest::writeFile(take, "the previous take");
+    kvtest::writeFile(state, previousState);
+    const kvtest::HostRun r =
+        kvtest::runProgram(KV_TEST_KVHOST, {"render", c.bundle, "-o", c.output, "--note", "69:0:1", "--state", state},
+                           kvtest::Stdout::discard, c.fileSizeLimit);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("kvhost: " + c.message + "\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.calls), std::string::npos) << r.err;
+    EXPECT_EQ(kvtest::readFile(take), "the previous take");
+    EXPECT_EQ(kvtest::readFile(state), previousState);
+    EXPECT_EQ(kvtest::filesIn(dir_), (std::vector<std::string>{"take.state", "take.wav"}));
+  }
+}
+
+// What goes to standard output is checked when kvhost ends: where it cannot
+// be written, that is a failure (exit 1, with the cause). A reader that
+// closes the pipe of -o - ends kvhost quietly, by SIGPIPE, as it ends
+// other Unix tools.
+TEST_F(Errors, StandardOutputThatCannotBeWritten) {
+  const std::string b = KV_TEST_BUNDLE_FUNCTION;
+  const std::string out = dir_ + "/out.wav";
+  const std::string full = "cannot write standard output: ";
+  const struct Output {
+    const char* what;
+    Args args;
+    kvtest::Stdout stdoutTo;
+    int status, signal;
+    std::string message;
+  } cases[] = {
+      {"info", {"info", b}, kvtest::Stdout::full, 1, 0, full + "No space left on device"},
+      {"info --json", {"info", b, "--json"}, kvtest::Stdout::full, 1, 0, full + "No space left on device"},
+      {"--help", {"--help"}, kvtest::Stdout::full, 1, 0, full + "No space left on device"},
+      {"--version", {"--version"}, kvtest::Stdout::full, 1, 0, full + "No space left on device"},
+      {"the render's summary", {"render", b, "-o", out, "--length", "0.1"}, kvtest::Stdout::full, 1, 0,
+       full + "No space left on device"},
+      {"the sound", {"render", b, "-o", "-", "--length", "0.1"}, kvtest::Stdout::full, 1, 0,
+       full + "System error : No space left on device"},
+      {"the sound into a closed pipe", {"render", b, "-o", "-", "--length", "0.1"}, kvtest::Stdout::closedPipe, -1, SIGPIPE, ""},
+  };
+  for (const Output& c : cases) {
+    SCOPED_TRACE(c.what);
+    const kvtest::HostRun r = kvtest::runProgram(KV_TEST_KVHOST, c.args, c.stdoutTo);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.signal, c.signal);
+    if (c.message.empty())
+      EXPECT_EQ(r.err, "");
+    else
+      EXPECT_EQ(r.err.rfind("kvhost: " + c.message, 0), 0u) << r.err;
+  }
 }
 
 }  // namespace

@@ -353,6 +353,20 @@ TEST(Render, OfTwoChangesAtTheSameTimeTheLastGivenCounts) {
   rmdir(dir.c_str());
 }
 
+// A velocity v reaches the plug-in as v / 127 in single precision: 127 as
+// exactly 1, and 1 as a note that sounds (the processor makes it MIDI
+// velocity 1 again, not 0, a note-off), as the proxy module in front of the
+// plug-in reports.
+TEST(Render, VelocitiesArriveAsTheHostsZeroToOneValue) {
+  const Render r = render(std::string(KV_TEST_FAKE_BUNDLES) + "/kv_fake_proxy.vst3",
+                          {"--note", "69:0:1:1", "--note", "60:1:2:127", "--length", "2"});
+  ASSERT_EQ(r.run.status, 0) << r.run.err;
+  EXPECT_NE(r.run.err.find("proxy: note-on 69 velocity 0x1.020408p-7\n"), std::string::npos) << r.run.err;
+  EXPECT_NE(r.run.err.find("proxy: note-on 60 velocity 0x1p+0\n"), std::string::npos) << r.run.err;
+  EXPECT_GT(peakOf(r.wav.samples, 4800, 48000), 0.1);
+  EXPECT_GT(peakOf(r.wav.samples, 52800, 96000), 0.1);
+}
+
 // The whole program's help (the manual page) has every command's options;
 // a command's help, its own.
 TEST(Render, HelpSaysWhatStateDoes) {
