@@ -51,6 +51,11 @@ TEST(MidiFile, PlaysAsTheSameNotesOnTheCommandLine) {
   rmdir(dir.c_str());
 }
 
+// The MIDI file the README's examples play is the song above, byte for byte.
+TEST(MidiFile, TheShippedExampleIsTheTestedSong) {
+  EXPECT_EQ(kvtest::readFile(KV_TEST_EXAMPLE_SONG), kvtest::exampleSong());
+}
+
 // A note of a file shorter than a block would not sound: it is skipped with a
 // warning, and the rest plays.
 TEST(MidiFile, ANoteInsideOneBlockIsSkippedWithAWarning) {
