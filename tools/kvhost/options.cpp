@@ -153,27 +153,45 @@ CLI::Option* addRepeated(CLI::App* app, const std::string& name, std::string (*p
 }
 
 const char kTiming[] = R"(Timing:
-Values at 0 s (and a --state file) go into the processor's state before it
-is activated, so they hold from the first sample. Later notes and changes
-reach the plug-in in the block that contains their time, with their sample
-offset in it. This plug-in applies a note to the whole block it arrives in,
-a change at offset 0 before the block and a change later in a block after
-it. A note that starts and ends inside one block would not sound: such a
---note is refused, and such a note of a MIDI file is skipped with a warning;
-a smaller --block plays it.
+  Values at 0 s (and a --state file) go into the processor's state before it
+  is activated, so they hold from the first sample. Later notes and changes
+  reach the plug-in in the block that contains their time, with their sample
+  offset in it. This plug-in applies a note to the whole block it arrives in,
+  a change at offset 0 before the block and a change later in a block after
+  it. A note that starts and ends inside one block would not sound: such a
+  --note is refused, and such a note of a MIDI file is skipped with a warning;
+  a smaller --block plays it.
 )";
 
 const char kExitStatus[] = R"(
 Exit status:
-0 success, 1 the bundle, the MIDI file, a plug-in call or the
-output failed (the message names the file, or the call and its result), 2 a
-wrong command line.
+  0 success, 1 the bundle, the MIDI file, a plug-in call or the
+  output failed (the message names the file, or the call and its result), 2 a
+  wrong command line.
 )";
 
 // The column where option descriptions start; descriptions are wrapped by
-// hand to 50 characters, so that they fit 80 columns also in the full help,
-// which indents each command's options by two more.
+// hand to 50 characters, to fit 80 columns.
 const size_t kDescriptionColumn = 27;
+
+// CLI11's help, but the whole program's (kvhost --help, and so the manual
+// page) lists each command's arguments and options under a heading of their
+// own, "Options of render:", as help2man makes a section of.
+class Help : public CLI::Formatter {
+ public:
+  std::string make_subcommands(const CLI::App* app, CLI::AppFormatMode mode) const override {
+    std::string out = CLI::Formatter::make_subcommands(app, CLI::AppFormatMode::Normal);
+    if (mode == CLI::AppFormatMode::All)
+      for (const CLI::App* sub : app->get_subcommands({})) out += make_expanded(sub);
+    return out;
+  }
+  std::string make_expanded(const CLI::App* sub) const override {
+    const auto arguments = sub->get_options([](const CLI::Option* o) { return o->get_positional(); });
+    const auto options = sub->get_options([sub](const CLI::Option* o) { return o->nonpositional() && o != sub->get_help_ptr(); });
+    return make_group("Arguments of " + sub->get_name(), true, arguments) +
+           make_group("Options of " + sub->get_name(), false, options);
+  }
+};
 
 void addInfo(CLI::App& app, InfoOptions& o) {
   CLI::App* info = app.add_subcommand("info",
@@ -249,6 +267,7 @@ void addRender(CLI::App& app, RenderOptions& o) {
 Command parseCommandLine(int argc, char** argv) {
   Command cmd;
   CLI::App app("A command-line VST 3 host for this project's plug-in bundles.", "kvhost");
+  app.formatter(std::make_shared<Help>());  // before the commands, which take it over
   app.get_formatter()->column_width(kDescriptionColumn);
   app.set_version_flag("--version", std::string("kvhost ") + KV_PROJECT_VERSION);
   app.require_subcommand(0, 1);
