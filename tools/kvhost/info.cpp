@@ -174,7 +174,7 @@ void printText(const Report& r) {
     const ParameterDescription& p = r.params[i];
     char line[512];
     snprintf(line, sizeof line, "  %s  %-29s %-3s  default %s (%s)  text %s / %s / %s  [%s]\n", paramIdText(p.info.id).c_str(),
-             ("\"" + p.title + "\"").c_str(), p.units.c_str(), jsonNumber(p.info.defaultNormalizedValue).c_str(),
+             ("\"" + p.title + "\"").c_str(), p.units.c_str(), numberText(p.info.defaultNormalizedValue).c_str(),
              r.texts[i][3].c_str(), r.texts[i][0].c_str(), r.texts[i][1].c_str(), r.texts[i][2].c_str(),
              paramFlagsText(p.info.flags).c_str());
     o << line;

@@ -27,7 +27,7 @@ std::string cidWords(const Steinberg_TUID cid);
 
 // A double as the shortest text that reads back as the same value;
 // non-finite values as null.
-std::string jsonNumber(double v);
+std::string numberText(double v);
 
 // Whole-text number parsing for command-line values; false when the text is
 // not entirely a finite number (or a whole number in range, for the integer
