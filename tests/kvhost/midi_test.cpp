@@ -51,6 +51,11 @@ TEST(MidiFile, PlaysAsTheSameNotesOnTheCommandLine) {
   rmdir(dir.c_str());
 }
 
+// The MIDI file the README's examples play is the song above, byte for byte.
+TEST(MidiFile, TheShippedExampleIsTheTestedSong) {
+  EXPECT_EQ(kvtest::readFile(KV_TEST_EXAMPLE_SONG), kvtest::exampleSong());
+}
+
 // A note of a file shorter than a block would not sound: it is skipped with a
 // warning, and the rest plays.
 TEST(MidiFile, ANoteInsideOneBlockIsSkippedWithAWarning) {
@@ -63,6 +68,29 @@ TEST(MidiFile, ANoteInsideOneBlockIsSkippedWithAWarning) {
             std::string::npos)
       << r.run.err;
   EXPECT_NE(r.run.out.find("2 notes played"), std::string::npos) << r.run.out;
+  unlink(song.c_str());
+  rmdir(dir.c_str());
+}
+
+// Pitch bend reaches the controller's mapping (and the processor, as a
+// parameter change) fully up as exactly 1, at the centre as exactly 0.5 and
+// fully down as 0: what the proxy module in front of the plug-in reports.
+TEST(MidiFile, PitchBendArrivesAsExactlyOneAHalfAndZero) {
+  const std::string dir = kvtest::makeTempDir();
+  const std::string song = dir + "/bend.mid";
+  const std::string track = std::string("\x00\xE0\x7F\x7F", 4)     // 0 s: 16383, fully up
+                            + std::string("\x83\x60\xE0\x00\x40", 5)  // 0.5 s: 8192, the centre
+                            + std::string("\x83\x60\xE0\x00\x00", 5)  // 1 s: 0, fully down
+                            + std::string("\x83\x60\xB0\x01\x00", 5)  // 1.5 s: mod wheel 0, the last event
+                            + std::string("\x00\xFF\x2F\x00", 4);
+  const std::string header = std::string("MThd\0\0\0\6\0\0\0\1\x01\xE0", 14);  // format 0, 480 ticks a quarter
+  kvtest::writeFile(song, header + "MTrk" + std::string{0, 0, 0, static_cast<char>(track.size())} + track);
+  const kvtest::RenderRun r =
+      kvtest::renderWav(KV_TEST_KVHOST, std::string(KV_TEST_FAKE_BUNDLES) + "/kv_fake_proxy.vst3", {song, "--length", "1.6"});
+  ASSERT_EQ(r.run.status, 0) << r.run.err;
+  EXPECT_NE(r.run.err.find("proxy: change 0x67750F56 0x1p+0\nproxy: change 0x67750F56 0x1p-1\nproxy: change 0x67750F56 0x0p+0\n"),
+            std::string::npos)
+      << r.run.err;
   unlink(song.c_str());
   rmdir(dir.c_str());
 }
