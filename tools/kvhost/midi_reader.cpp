@@ -25,6 +25,8 @@ struct TickControl {
   uint64_t tick;
 };
 
+std::string tracksText(uint32_t n) { return std::to_string(n) + (n == 1 ? " track" : " tracks"); }
+
 std::string hexByte(uint8_t b) {
   static const char digits[] = "0123456789ABCDEF";
   return std::string("0x") + digits[b >> 4] + digits[b & 15];
@@ -48,7 +50,7 @@ class TrackReader {
     uint64_t tick = 0;
     uint8_t running = 0;  // the last channel message's status; 0: none
     while (pos_ < end_) {
-      tick += quantity("a delta time");
+      tick += quantity(pos_, "a delta time", "a delta time");
       const size_t at = pos_;
       if (pos_ == end_) fail(at, name_ + " ends after a delta time, before its event");
       uint8_t status = file_[pos_];
@@ -63,7 +65,7 @@ class TrackReader {
         if (meta(at, tick, tempos)) return;
       } else if (status == 0xF0 || status == 0xF7) {
         running = 0;
-        skip(at, quantity("a system exclusive message's length"), "a system exclusive message");
+        skip(at, quantity(at, "a system exclusive message", "a system exclusive length"), "a system exclusive message");
       } else if (status >= 0xF0) {
         fail(at, name_ + " holds the status byte " + hexByte(status) + ", which no MIDI file holds");
       } else {
@@ -76,17 +78,18 @@ class TrackReader {
  private:
   [[noreturn]] void fail(size_t at, const std::string& what) const { throw MidiFormatError(at, what); }
 
-  // A variable-length quantity of at most four bytes (28 bits).
-  uint32_t quantity(const char* what) {
-    const size_t at = pos_;
+  // A variable-length quantity of at most four bytes (28 bits), part of the
+  // event at `at`: `event` names that event, `quantity` the number.
+  uint32_t quantity(size_t at, const char* event, const char* quantity) {
+    const size_t start = pos_;
     uint32_t v = 0;
     for (int i = 0; i < 4; ++i) {
-      if (pos_ == end_) fail(at, name_ + " ends inside " + what);
+      if (pos_ == end_) fail(at, name_ + " ends inside " + event);
       const uint8_t b = file_[pos_++];
       v = (v << 7) | (b & 0x7F);
       if (b < 0x80) return v;
     }
-    fail(at, name_ + " has " + what + " of more than four bytes");
+    fail(start, name_ + " has " + quantity + " of more than four bytes");
   }
 
   void skip(size_t at, uint32_t length, const char* what) {
@@ -106,7 +109,7 @@ class TrackReader {
   bool meta(size_t at, uint64_t tick, std::vector<TempoChange>& tempos) {
     if (pos_ == end_) fail(at, name_ + " ends inside a meta event");
     const uint8_t type = file_[pos_++];
-    const uint32_t length = quantity("a meta event");
+    const uint32_t length = quantity(at, "a meta event", "a meta event length");
     const size_t body = pos_;
     skip(at, length, "a meta event");
     if (type == 0x2F) return true;
@@ -241,13 +244,13 @@ MidiSong readStandardMidiFile(const uint8_t* bytes, size_t size) {
                     std::to_string(size - pos - 8) + " bytes follow)");
     if (isTrack) {
       if (static_cast<uint32_t>(tracks) == announced)
-        fail(pos, "the header announces " + std::to_string(announced) + " tracks, the file holds more");
+        fail(pos, "the header announces " + tracksText(announced) + ", the file holds more");
       TrackReader(bytes, pos + 8, pos + 8 + length, ++tracks).read(notes, controls, tempos);
     }
     pos += 8 + size_t(length);
   }
   if (static_cast<uint32_t>(tracks) != announced)
-    fail(size, "the header announces " + std::to_string(announced) + " tracks, the file holds " + std::to_string(tracks));
+    fail(size, "the header announces " + tracksText(announced) + ", the file holds " + std::to_string(tracks));
 
   const TimeMap time(division, tempos);
   MidiSong song;
