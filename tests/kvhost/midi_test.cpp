@@ -95,6 +95,11 @@ TEST(MidiFile, PlaysAsTheNotesTypedWithItsWarnings) {
        kvtest::midiChunk("MThd", s("\x00\x01\x00\x01\xE7\x28\x00\x00", 8)) + kvtest::midiChunk("XXyz", "other") +
            kvtest::midiChunk("MTrk", s("\x00\xFF\x51\x03\x0F\x42\x40\x87\x68\x90\x45\x7F\x87\x68\x45\x00", 16) + end),
        {"--note", "69:1:2"}, 0, "", "1 tracks, 1 notes played"},
+      {"events past the longest render are cut",
+       kvtest::midiHeader(1, 1, 480) + kvtest::midiChunk("MTrk", s("\x00\x90\x45\x64\x83\x60\x80\x45\x00", 9) +
+                                                                     s("\xFF\xFF\xFF\x7F\x90\x45\x64", 7) + end),
+       {"--note", "69:0:0.5:100"}, 0, "the events after 5591.405 s lie past the longest render at 48000 Hz and are cut",
+       "1 tracks, 1 notes played"},
       {"every lost note is counted", kvtest::midiHeader(1, 1, 480) + kvtest::midiChunk("MTrk", sixLost + end), {"--length", "1"}, 3,
        "3 more such notes", "1 tracks, 0 notes played"},
   };

@@ -1,6 +1,7 @@
 #include "tools/kvhost/midi_reader.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace kvhost {

@@ -1,6 +1,16 @@
-// A strict reader of Standard MIDI Files held in memory: format 0 or 1,
-// every track's events merged into one tempo map. It needs nothing but the
-// C++ library, so the fuzz target builds it on its own.
+// A strict reader of Standard MIDI Files held in memory, format 0 or 1.
+//
+// What it reads: the MThd header (longer ones have their extra bytes
+// skipped), MTrk chunks by their length (other chunk types skipped), delta
+// times as variable-length quantities of at most four bytes, running status
+// after a channel message only, note on/off (a note-on of velocity 0 is a
+// note-off; a note-off ends every note of its key and channel still held in
+// its track), controllers, channel pressure and pitch bend. Set tempo
+// (FF 51 03, not 0) goes into one tempo map for every track, starting at
+// 120 bpm; an SMPTE division counts seconds directly. Other meta events and
+// system exclusive messages are skipped by their length; end of track ends
+// a track. It needs nothing but the C++ library, so the fuzz target builds
+// it on its own.
 #pragma once
 
 #include <stddef.h>

@@ -81,32 +81,40 @@ Performance plan(const RenderOptions& o, Steinberg_Vst_IEditController* controll
   Performance perf;
   const std::vector<ParameterDescription> params = describeParameters(controller);
 
-  // The length first: it decides what of the MIDI file is played.
-  double lastTyped = 0, lastInFile = 0;
-  for (const NoteOption& n : o.notes) lastTyped = std::max(lastTyped, n.end);
-  for (const ParamOption& p : o.params) lastTyped = std::max(lastTyped, p.time);
-  if (song != nullptr) {
-    for (const MidiNote& n : song->notes) lastInFile = std::max(lastInFile, std::max(n.start, n.end));
-    for (const MidiControl& c : song->controls) lastInFile = std::max(lastInFile, c.time);
-  }
+  // The length first: it decides what of the MIDI file is played. A file's
+  // events past the longest render are cut, not the render refused.
   // A float WAV file holds at most 4 GiB: 2^30 samples; a quarter of that is
   // still over an hour at 48 kHz.
   const int64_t kMaxSamples = int64_t(1) << 28;
   const double rate = static_cast<double>(o.rate), longest = static_cast<double>(kMaxSamples) / rate;
-  const double seconds = o.length > 0 ? o.length : std::max(lastTyped, lastInFile) + 1.0;
-  char limit[64];
-  snprintf(limit, sizeof limit, "%.1f", longest);
-  if (o.length <= 0 && lastTyped + 1.0 <= longest && !(lastInFile + 1.0 <= longest)) {
-    // A file's events past the longest render are cut, not the render refused.
-    perf.length = kMaxSamples;
-    perf.warnings.push_back(o.midiFile + ": the events after " + limit + " s lie past the longest render at " +
-                            std::to_string(o.rate) + " Hz and are cut");
-  } else {
-    if (!(seconds * rate < static_cast<double>(kMaxSamples) + 0.5))
-      throw UsageError("--length: " + secondsText(seconds) + " s is too long a render at " + std::to_string(o.rate) +
-                       " Hz (at most " + limit + " s at this rate)");
-    perf.length = toSample(seconds, o.rate);
+  double lastEvent = 0;
+  bool cut = false;
+  auto fileEvent = [&](double t) {
+    if (t + 1.0 <= longest)
+      lastEvent = std::max(lastEvent, t);
+    else
+      cut = true;
+  };
+  for (const NoteOption& n : o.notes) lastEvent = std::max(lastEvent, n.end);
+  for (const ParamOption& p : o.params) lastEvent = std::max(lastEvent, p.time);
+  if (song != nullptr) {
+    for (const MidiNote& n : song->notes) {
+      fileEvent(n.start);
+      if (n.end >= 0) fileEvent(n.end);
+    }
+    for (const MidiControl& c : song->controls) fileEvent(c.time);
   }
+  const double seconds = o.length > 0 ? o.length : lastEvent + 1.0;
+  if (!(seconds * rate < static_cast<double>(kMaxSamples) + 0.5)) {
+    char limit[64];
+    snprintf(limit, sizeof limit, "%.1f", longest);
+    throw UsageError("--length: " + secondsText(seconds) + " s is too long a render at " + std::to_string(o.rate) +
+                     " Hz (at most " + limit + " s at this rate)");
+  }
+  perf.length = toSample(seconds, o.rate);
+  if (cut && o.length <= 0)
+    perf.warnings.push_back(o.midiFile + ": the events after " + secondsText(longest - 1.0) +
+                            " s lie past the longest render at " + std::to_string(o.rate) + " Hz and are cut");
   if (perf.length < 1) throw UsageError("--length: the render would hold no sample at this rate");
   // Times past the render's end are not converted: they may lie beyond any sample count.
   const double endSeconds = static_cast<double>(perf.length) / rate;
