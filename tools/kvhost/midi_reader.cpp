@@ -33,6 +33,9 @@ std::string hexByte(uint8_t b) {
   return std::string("0x") + digits[b >> 4] + digits[b & 15];
 }
 
+// An SMPTE division's frames a second: its high byte, negated.
+int smpteFrames(uint16_t division) { return 256 - (division >> 8); }
+
 uint32_t bigEndian(const uint8_t* p, int n) {
   uint32_t v = 0;
   for (int i = 0; i < n; ++i) v = (v << 8) | p[i];
@@ -168,8 +171,8 @@ class TimeMap {
  public:
   TimeMap(uint16_t division, std::vector<TempoChange> tempos) {
     if (division & 0x8000) {
-      const int fps = 256 - (division >> 8);
-      const double framesPerSecond = fps == 29 ? 30.0 / 1.001 : fps;
+      const int fps = smpteFrames(division);
+      const double framesPerSecond = fps == 29 ? 30.0 / 1.001 : fps;  // 29: 30 drop-frame, 29.97 a second
       ticksPerSecond_ = framesPerSecond * (division & 0xFF);
       return;
     }
@@ -178,8 +181,8 @@ class TimeMap {
                      [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
     segments_.push_back({0, kDefaultTempo, 0.0});
     for (const TempoChange& t : tempos) {
-      const Segment& last = segments_.back();
-      segments_.push_back({t.tick, t.microsPerQuarter, secondsIn(last, t.tick)});
+      const double start = secondsIn(segments_.back(), t.tick);
+      segments_.push_back({t.tick, t.microsPerQuarter, start});
     }
   }
 
@@ -223,7 +226,7 @@ MidiSong readStandardMidiFile(const uint8_t* bytes, size_t size) {
   if (format == 0 && announced != 1)
     fail(10, "format 0 holds one track, the header announces " + std::to_string(announced));
   if (division & 0x8000) {
-    const int fps = 256 - (division >> 8);
+    const int fps = smpteFrames(division);
     if (fps != 24 && fps != 25 && fps != 29 && fps != 30)
       fail(12, "an SMPTE division of " + std::to_string(fps) + " frames a second (24, 25, 29 or 30 expected)");
     if ((division & 0xFF) == 0) fail(12, "an SMPTE division of 0 ticks a frame");
