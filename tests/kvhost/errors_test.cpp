@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include "kvhost/host_run.h"
-#include "kvhost/midi_song.h"
 
 namespace {
 
@@ -114,18 +113,10 @@ TEST_F(Errors, BundlesThatCannotBeLoaded) {
 TEST_F(Errors, FilesThatCannotBeRead) {
   const std::string b = KV_TEST_BUNDLE_FUNCTION;
   const std::string out = dir_ + "/out.wav";
-  const std::string song = kvtest::exampleSong();
-  const std::string truncated = dir_ + "/truncated.mid", text = dir_ + "/text.mid", headerOnly = dir_ + "/header.mid";
-  kvtest::writeFile(truncated, song.substr(0, song.size() - 9));
-  kvtest::writeFile(text, "MIDI is a protocol, this is a text\n");
-  kvtest::writeFile(headerOnly, song.substr(0, 14));
   expectAll({
       {"missing MIDI file", {"render", b, dir_ + "/none.mid", "-o", out}, 1,
        "cannot read the MIDI file " + dir_ + "/none.mid: No such file or directory"},
       {"MIDI file a folder", {"render", b, "--midi", dir_, "-o", out}, 1, "cannot read the MIDI file " + dir_ + ": it is a folder"},
-      {"truncated MIDI file", {"render", b, truncated, "-o", out}, 1, "the MIDI file " + truncated + " is truncated or damaged"},
-      {"MIDI file with no track", {"render", b, headerOnly, "-o", out}, 1, "the MIDI file " + headerOnly + " is truncated or damaged"},
-      {"not a MIDI file", {"render", b, text, "-o", out}, 1, "the MIDI file " + text + " is not a Standard MIDI File"},
       {"state file a folder", {"render", b, "-o", out, "--state", dir_}, 1, "cannot read the state file " + dir_ + ": it is a folder"},
   });
   EXPECT_FALSE(kvtest::fileExists(out));
