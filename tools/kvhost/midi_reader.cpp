@@ -36,6 +36,12 @@ std::string hexByte(uint8_t b) {
 // An SMPTE division's frames a second: its high byte, negated.
 int smpteFrames(uint16_t division) { return 256 - (division >> 8); }
 
+// The 14-bit pitch bend as the controller's mapping takes it: the centre
+// (8192) exactly 0.5, fully down 0 and fully up exactly 1, each half linear.
+double pitchBendNormalized(uint32_t v) {
+  return v <= 8192 ? static_cast<double>(v) / 16384.0 : 0.5 + static_cast<double>(v - 8192) / 16382.0;
+}
+
 uint32_t bigEndian(const uint8_t* p, int n) {
   uint32_t v = 0;
   for (int i = 0; i < n; ++i) v = (v << 8) | p[i];
@@ -153,7 +159,7 @@ class TrackReader {
         controls.push_back({{0, channel, 128, first / 127.0}, tick});
         break;
       case 0xE:
-        controls.push_back({{0, channel, 129, (first | (second << 7)) / 16383.0}, tick});
+        controls.push_back({{0, channel, 129, pitchBendNormalized(first | (second << 7))}, tick});
         break;
       default:  // key pressure, program change: not played
         break;

@@ -18,7 +18,7 @@ struct MidiControl {
   double time;        // seconds
   int channel;        // 0 … 15
   int controller;     // 0 … 129
-  double normalized;  // the 7-bit value / 127, the 14-bit pitch bend / 16383
+  double normalized;  // the 7-bit value / 127; pitch bend 0 … 1 with its centre 8192 at exactly 0.5
 };
 
 struct MidiSong {

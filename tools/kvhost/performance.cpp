@@ -68,14 +68,6 @@ TimedChange resolveChange(const ParamOption& p, Steinberg_Vst_IEditController* c
   return {toSample(p.time, rate), d->info.id, n};
 }
 
-// The 14-bit pitch bend as the controller's mapping takes it: the centre
-// (8192) exactly 0.5, fully down 0 and fully up exactly 1, each half linear.
-// The MIDI file gives the value / 16383, whose centre lies a hair above 0.5.
-double pitchBendNormalized(double fromFile) {
-  const long v = lround(fromFile * 16383.0);
-  return v <= 8192 ? static_cast<double>(v) / 16384.0 : 0.5 + static_cast<double>(v - 8192) / 16382.0;
-}
-
 void addNote(Performance& perf, int channel, int pitch, int velocity, int64_t start, int64_t end) {
   const auto c = static_cast<Steinberg_int16>(channel), k = static_cast<Steinberg_int16>(pitch);
   perf.events.push_back({start, 1, noteOn(c, k, static_cast<float>(velocity) / 127.0f)});
@@ -175,8 +167,7 @@ Performance plan(const RenderOptions& o, Steinberg_Vst_IEditController* controll
         continue;
       }
       ++perf.midiControls;
-      const bool bend = c.controller == Steinberg_Vst_ControllerNumbers_kPitchBend;
-      changes.push_back({sample, id, bend ? pitchBendNormalized(c.normalized) : c.normalized});
+      changes.push_back({sample, id, c.normalized});
     }
   }
 
