@@ -18,6 +18,13 @@
 #define KV_FAST_MATH_HAVE_SSE 0
 #endif
 
+// KV_DSP_PORTABLE_ONLY leaves the vector paths out on any processor, so that
+// the portable code is tested where the vector code would run.
+#if defined(KV_DSP_PORTABLE_ONLY)
+#undef KV_FAST_MATH_HAVE_SSE
+#define KV_FAST_MATH_HAVE_SSE 0
+#endif
+
 // The 32-bit pattern of x (a bit copy, not a numeric conversion).
 inline uint32_t fastBitsOf(float x) {
   uint32_t u;

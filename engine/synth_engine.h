@@ -14,7 +14,6 @@
 #include <new>  // placement new only
 #include <stddef.h>
 #include <stdint.h>
-#include <string.h>
 
 #include "dsp/fast_math.h"
 #include "dsp/gain.h"
@@ -56,6 +55,15 @@ struct synthEngine {
 
 namespace engine_detail {
 
+// What a block changes, copied into locals for the block's loop so that the
+// sampler's position, the smoothed gain and the meter's envelope stay in
+// registers (the output buffer's stores could alias the records).
+struct BlockState {
+  SamplerState sampler;
+  OnePoleState gain;  // the gain stage's smoother
+  PpmState meter;
+};
+
 #if KV_FLAVOUR_CLASS
 
 inline void constructModules(synthEngine* e) {
@@ -82,18 +90,33 @@ inline void resetModules(synthEngine* e) {
 }
 inline void setGainTarget(synthEngine* e, float g) { e->gain.setTarget(g); }
 inline void setRate(synthEngine* e, float rate) { e->sampler.setRate(rate); }
-inline void play(synthEngine* e, float* y, size_t n) {
-  const float* const x[1] = {e->sampleData};
-  const size_t xLength[1] = {(size_t)e->sampleLength};
-  float* const yc[1] = {y};
-  e->sampler.process(x, xLength, yc, n);
+inline void refreshGainAndMeter(synthEngine* e) {
+  e->gain.refresh();
+  e->ppm.refresh();
 }
-inline void gainAndMeter(synthEngine* e, float* y, size_t n) {
-  const float* const x[1] = {y};
-  float* const yc[1] = {y};
-  e->gain.process(x, yc, n);
-  e->ppm.process(x, nullptr, n);
+inline const OnePoleCoeffs* gainSmoother(const synthEngine* e) { return &e->gain.coeffs.smootherCoeffs; }
+inline BlockState loadBlockState(const synthEngine* e) {
+  return BlockState{e->sampler.states[0], e->gain.coeffs.smootherState, e->ppm.states[0]};
 }
+inline void storeBlockState(synthEngine* e, const BlockState& b) {
+  e->sampler.states[0] = b.sampler;
+  e->gain.coeffs.smootherState = b.gain;
+  e->ppm.states[0] = b.meter;
+}
+inline float samplerStep(const synthEngine* e, SamplerState* s) {
+  return e->sampler.step(s, e->sampleData, (size_t)e->sampleLength);
+}
+inline bool samplerStepFour(const synthEngine* e, SamplerState* s, float* y) {
+  return e->sampler.stepFour(s, e->sampleData, (size_t)e->sampleLength, y);
+}
+template <typename GainStepKind>
+inline float gainStep(const synthEngine* e, OnePoleState* smoother, float x) {
+  float y;
+  e->gain.template step<GainStepKind>(smoother, &x, &y);
+  return y;
+}
+inline void meterStep(const synthEngine* e, PpmState* s, float x) { e->ppm.step(s, x); }
+inline void meterUpdateLevel(PpmState* s) { Korvane::PPM<1>::updateLevel(s); }
 inline float level(const synthEngine* e) { return e->ppm.getLevel(0); }
 
 #else
@@ -118,16 +141,71 @@ inline void resetModules(synthEngine* e) {
 }
 inline void setGainTarget(synthEngine* e, float g) { gainSetTarget(&e->gainCoeffs, g); }
 inline void setRate(synthEngine* e, float rate) { samplerSetRate(&e->samplerCoeffs, rate); }
-inline void play(synthEngine* e, float* y, size_t n) {
-  samplerProcess(&e->samplerCoeffs, &e->samplerState, e->sampleData, (size_t)e->sampleLength, y, n);
+inline void refreshGainAndMeter(synthEngine* e) {
+  gainRefreshCoeffs(&e->gainCoeffs);
+  ppmRefreshCoeffs(&e->ppmCoeffs);
 }
-inline void gainAndMeter(synthEngine* e, float* y, size_t n) {
-  gainProcess(&e->gainCoeffs, y, y, n);
-  ppmProcess(&e->ppmCoeffs, &e->ppmState, y, nullptr, n);
+inline const OnePoleCoeffs* gainSmoother(const synthEngine* e) { return &e->gainCoeffs.smootherCoeffs; }
+inline BlockState loadBlockState(const synthEngine* e) {
+  return BlockState{e->samplerState, e->gainCoeffs.smootherState, e->ppmState};
 }
+inline void storeBlockState(synthEngine* e, const BlockState& b) {
+  e->samplerState = b.sampler;
+  e->gainCoeffs.smootherState = b.gain;
+  e->ppmState = b.meter;
+}
+inline float samplerStep(const synthEngine* e, SamplerState* s) {
+  return ::samplerStep(&e->samplerCoeffs, s, e->sampleData, (size_t)e->sampleLength);
+}
+inline bool samplerStepFour(const synthEngine* e, SamplerState* s, float* y) {
+  return ::samplerStepFour(&e->samplerCoeffs, s, e->sampleData, (size_t)e->sampleLength, y);
+}
+template <typename GainStepKind>
+inline float gainStep(const synthEngine* e, OnePoleState* smoother, float x) {
+  return ::gainStep<GainStepKind>(&e->gainCoeffs, smoother, x);
+}
+inline void meterStep(const synthEngine* e, PpmState* s, float x) { ppmStep(&e->ppmCoeffs, s, x); }
+inline void meterUpdateLevel(PpmState* s) { ppmUpdateLevel(s); }
 inline float level(const synthEngine* e) { return ppmGetLevel(&e->ppmState); }
 
 #endif
+
+// ---- The block loop (the same source for both flavours): sampler, gain and
+// meter sample by sample, so that their three serial chains (position,
+// smoothed gain, envelope) run side by side instead of one after another.
+
+// The gain and the meter on one sample the voice made; returns the output.
+template <typename GainStepKind>
+inline float gainAndMeterStep(const synthEngine* e, BlockState* b, float voice) {
+  const float out = gainStep<GainStepKind>(e, &b->gain, voice);
+  meterStep(e, &b->meter, out);
+  return out;
+}
+
+// n samples into y: the sampler's voice while `playing`, otherwise silence,
+// through the gain and the meter; then the meter's level. Coefficients
+// already refreshed.
+template <typename GainStepKind>
+inline void render(synthEngine* e, bool playing, float* y, size_t n) {
+  BlockState b = loadBlockState(e);
+  size_t i = 0;
+  if (playing) {
+    while (i < n) {
+      // Most of a note is interior, where the sampler makes four at a time.
+      if (n - i >= 4 && samplerStepFour(e, &b.sampler, y + i)) {
+        for (size_t j = i; j < i + 4; ++j) y[j] = gainAndMeterStep<GainStepKind>(e, &b, y[j]);
+        i += 4;
+      } else {
+        y[i] = gainAndMeterStep<GainStepKind>(e, &b, samplerStep(e, &b.sampler));
+        ++i;
+      }
+    }
+  } else {
+    for (; i < n; ++i) y[i] = gainAndMeterStep<GainStepKind>(e, &b, 0.0f);
+  }
+  if (n != 0) meterUpdateLevel(&b.meter);
+  storeBlockState(e, b);
+}
 
 }  // namespace engine_detail
 
@@ -222,22 +300,23 @@ inline void engineMidiMessage(synthEngine* e, const uint8_t* data) {
 
 // Renders n samples into outputs[0]: with a note held, the sampler plays the
 // test sample at (masterTune / 440) * 2^((note - 69) / 12) (computed once per
-// block, never rewinding); with none, it is rewound and the block is zeros.
-// Then the gain stage runs in place and the meter follows the result.
+// block, never rewinding); with none, it is rewound and the voice is silent.
+// Each sample goes through the gain stage into the output and the meter.
 // Real-time safe: no allocation, lock or system call. [audio thread, active]
 inline void engineProcess(synthEngine* e, float* const* outputs, uint64_t n) {
   float* const y = outputs[0];
   const size_t count = (size_t)n;
-  if (e->note >= 0) {
+  const bool playing = e->note >= 0;
+  if (playing) {
     const float k = (float)(e->note - 69);
     const float rate = (e->masterTune * 0.0022727272f) * fastPow2(k * 0.083333336f);  // 1/440, 1/12
     engine_detail::setRate(e, rate);
-    engine_detail::play(e, y, count);
   } else {
     engine_detail::resetSampler(e);
-    if (count != 0) memset(y, 0, count * sizeof(float));
   }
-  engine_detail::gainAndMeter(e, y, count);
+  engine_detail::refreshGainAndMeter(e);
+  onePoleWithStep(engine_detail::gainSmoother(e),
+                  [&](auto kind) { engine_detail::render<decltype(kind)>(e, playing, y, count); });
 }
 
 }  // inline namespace KV_ENGINE_FLAVOUR_NS
