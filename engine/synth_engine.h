@@ -184,9 +184,10 @@ inline float gainAndMeterStep(const synthEngine* e, BlockState* b, float voice) 
 
 // n samples into y: the sampler's voice while `playing`, otherwise silence,
 // through the gain and the meter; then the meter's level. Coefficients
-// already refreshed.
+// already refreshed. y never overlaps the engine record (__restrict), so the
+// coefficients are loaded once, not again after every store to the output.
 template <typename GainStepKind>
-inline void render(synthEngine* e, bool playing, float* y, size_t n) {
+inline void render(synthEngine* e, bool playing, float* __restrict y, size_t n) {
   BlockState b = loadBlockState(e);
   size_t i = 0;
   if (playing) {
