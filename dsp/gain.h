@@ -88,8 +88,7 @@ inline void run(GainCoeffs* coeffs, const float* x, float* y, size_t n) {
     y[i] = gainStep<StepKind>(coeffs, &smoother, x[i]);
     ++i;
     if (fastBitsOf(smoother.prevOut) == before) {
-      const float g = smoother.prevOut;
-      for (; i < n; ++i) y[i] = g * x[i];
+      for (; i < n; ++i) y[i] = gainStep<OnePoleHold>(coeffs, &smoother, x[i]);
     }
   }
   coeffs->smootherState = smoother;

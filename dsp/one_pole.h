@@ -213,6 +213,13 @@ struct OnePoleStepKind {
   static float step(const OnePoleCoeffs* coeffs, OnePoleState* state, float x) { return Step(coeffs, state, x); }
 };
 
+// The step of a smoother at its fixed point: once a step has returned its
+// state bit for bit (input and coefficients held), every further step would
+// too, so this one returns the state without the arithmetic. [audio thread, active]
+struct OnePoleHold {
+  static float step(const OnePoleCoeffs*, OnePoleState* state, float) { return state->prevOut; }
+};
+
 // Calls f(OnePoleStepKind<S>()) once, with S the step onePoleChooseStep
 // chooses: f is a generic lambda (or functor) that runs a block with it.
 template <typename F>

@@ -116,7 +116,7 @@ inline float gainStep(const synthEngine* e, OnePoleState* smoother, float x) {
   return y;
 }
 inline void meterStep(const synthEngine* e, PpmState* s, float x) { e->ppm.step(s, x); }
-inline void meterUpdateLevel(PpmState* s) { Korvane::PPM<1>::updateLevel(s); }
+inline void meterUpdateLevel(synthEngine* e) { Korvane::PPM<1>::updateLevel(e->ppm.statePtrs[0]); }
 inline float level(const synthEngine* e) { return e->ppm.getLevel(0); }
 
 #else
@@ -165,7 +165,7 @@ inline float gainStep(const synthEngine* e, OnePoleState* smoother, float x) {
   return ::gainStep<GainStepKind>(&e->gainCoeffs, smoother, x);
 }
 inline void meterStep(const synthEngine* e, PpmState* s, float x) { ppmStep(&e->ppmCoeffs, s, x); }
-inline void meterUpdateLevel(PpmState* s) { ppmUpdateLevel(s); }
+inline void meterUpdateLevel(synthEngine* e) { ppmUpdateLevel(&e->ppmState); }
 inline float level(const synthEngine* e) { return ppmGetLevel(&e->ppmState); }
 
 #endif
@@ -175,37 +175,49 @@ inline float level(const synthEngine* e) { return ppmGetLevel(&e->ppmState); }
 // smoothed gain, envelope) run side by side instead of one after another.
 
 // The gain and the meter on one sample the voice made; returns the output.
+// *settled tells whether the gain's step returned its input bit for bit.
 template <typename GainStepKind>
-inline float gainAndMeterStep(const synthEngine* e, BlockState* b, float voice) {
+inline float gainAndMeterStep(const synthEngine* e, BlockState* b, float voice, bool* settled) {
+  const uint32_t before = fastBitsOf(b->gain.prevOut);
   const float out = gainStep<GainStepKind>(e, &b->gain, voice);
+  *settled = fastBitsOf(b->gain.prevOut) == before;
   meterStep(e, &b->meter, out);
   return out;
 }
 
-// n samples into y: the sampler's voice while `playing`, otherwise silence,
-// through the gain and the meter; then the meter's level. Coefficients
-// already refreshed. y never overlaps the engine record (__restrict), so the
-// coefficients are loaded once, not again after every store to the output.
-template <typename GainStepKind>
-inline void render(synthEngine* e, bool playing, float* __restrict y, size_t n) {
+// y[i .. n): the voice (the sampler while `playing`, otherwise silence)
+// through the gain and the meter, the gain stepping with GainStepKind.
+// Returns n; with StopWhenSettled, it may stop early, after a sample at
+// which the gain settled (from there OnePoleHold gives the same bits, without
+// the gain's serial recursion, as in gainProcess). The states live in locals
+// for the loop, and y never overlaps the engine record (__restrict), so
+// neither states nor coefficients go through memory from sample to sample.
+template <typename GainStepKind, bool StopWhenSettled>
+inline size_t renderRun(synthEngine* __restrict e, bool playing, float* __restrict y, size_t i, size_t n) {
   BlockState b = loadBlockState(e);
-  size_t i = 0;
-  if (playing) {
-    while (i < n) {
-      // Most of a note is interior, where the sampler makes four at a time.
-      if (n - i >= 4 && samplerStepFour(e, &b.sampler, y + i)) {
-        for (size_t j = i; j < i + 4; ++j) y[j] = gainAndMeterStep<GainStepKind>(e, &b, y[j]);
-        i += 4;
-      } else {
-        y[i] = gainAndMeterStep<GainStepKind>(e, &b, samplerStep(e, &b.sampler));
-        ++i;
-      }
+  bool settled = false;
+  while (i < n) {
+    // Most of a note is interior, where the sampler makes four at a time.
+    if (playing && n - i >= 4 && samplerStepFour(e, &b.sampler, y + i)) {
+      for (size_t j = i; j < i + 4; ++j) y[j] = gainAndMeterStep<GainStepKind>(e, &b, y[j], &settled);
+      i += 4;
+    } else {
+      const float voice = playing ? samplerStep(e, &b.sampler) : 0.0f;
+      y[i] = gainAndMeterStep<GainStepKind>(e, &b, voice, &settled);
+      ++i;
     }
-  } else {
-    for (; i < n; ++i) y[i] = gainAndMeterStep<GainStepKind>(e, &b, 0.0f);
+    if (StopWhenSettled && settled) break;
   }
-  if (n != 0) meterUpdateLevel(&b.meter);
   storeBlockState(e, b);
+  return i;
+}
+
+// n samples into y, then the meter's level; coefficients already refreshed.
+template <typename GainStepKind>
+inline void render(synthEngine* e, bool playing, float* y, size_t n) {
+  const size_t settledAt = renderRun<GainStepKind, true>(e, playing, y, 0, n);
+  renderRun<OnePoleHold, false>(e, playing, y, settledAt, n);
+  if (n != 0) meterUpdateLevel(e);
 }
 
 }  // namespace engine_detail
