@@ -51,18 +51,18 @@ struct synthEngine {
   int32_t note;             // held note 0 ... 255, or engineNoNote
 };
 
-// ---- The few places where the flavours differ: one helper per module use.
-
 namespace engine_detail {
 
 // What a block changes, copied into locals for the block's loop so that the
 // sampler's position, the smoothed gain and the meter's envelope stay in
-// registers (the output buffer's stores could alias the records).
+// registers from sample to sample.
 struct BlockState {
   SamplerState sampler;
   OnePoleState gain;  // the gain stage's smoother
   PpmState meter;
 };
+
+// ---- The few places where the flavours differ: one helper per module use.
 
 #if KV_FLAVOUR_CLASS
 
