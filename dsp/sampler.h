@@ -194,13 +194,14 @@ inline bool samplerStepFour(const SamplerCoeffs* coeffs, SamplerState* state, co
 inline void samplerProcess(const SamplerCoeffs* coeffs, SamplerState* state, const float* x, size_t length, float* y,
                            size_t n) {
   if (n == 0) return;
+  const SamplerCoeffs c = *coeffs;  // a local, which stores to y cannot change
   SamplerState s = *state;
   for (size_t i = 0; i < n;) {
     // Most of a note is interior: four samples at a time there.
-    if (n - i >= 4 && samplerStepFour(coeffs, &s, x, length, y + i)) {
+    if (n - i >= 4 && samplerStepFour(&c, &s, x, length, y + i)) {
       i += 4;
     } else {
-      y[i] = samplerStep(coeffs, &s, x, length);
+      y[i] = samplerStep(&c, &s, x, length);
       ++i;
     }
   }
