@@ -19,6 +19,7 @@ Usage: package/check_packages.py --packages DIR [--platforms NAME ...]
 """
 import argparse
 import array
+import calendar
 import json
 import os
 import struct
@@ -91,13 +92,14 @@ def deb_paths(platform):
 
 
 def read_archive(path):
-    """{name: (uid, gid, mtime or None, bytes or None for a folder)} of a tar.gz or zip."""
+    """{name: (uid, gid, mtime, bytes or None for a folder)} of a tar.gz or zip
+    (a zip has no owners, and its times are UTC in steps of 2 s)."""
     found = {}
     if path.endswith(".zip"):
         with zipfile.ZipFile(path) as z:
             for info in z.infolist():
                 folder = info.filename.endswith("/")
-                found[info.filename] = (0, 0, None, None if folder else z.read(info))
+                found[info.filename] = (0, 0, calendar.timegm(info.date_time), None if folder else z.read(info))
     else:
         with tarfile.open(path) as t:
             for info in t.getmembers():
@@ -115,9 +117,10 @@ def check_archive(checks, platform, path, epoch):
                      [n for n in with_folders(archive_files(platform)) if n.endswith("/")],
                      f"{os.path.basename(path)}: folders")
     checks.expect(list(found) == sorted(found), f"{os.path.basename(path)}: entries not sorted")
+    stamp = epoch - epoch % 2 if platform.archive == "zip" else epoch
     for name, (uid, gid, mtime, _) in found.items():
-        checks.expect(uid == 0 and gid == 0 and mtime in (None, epoch),
-                      f"{name}: owner {uid}:{gid}, time {mtime} (expected 0:0, {epoch})")
+        checks.expect(uid == 0 and gid == 0 and mtime == stamp,
+                      f"{name}: owner {uid}:{gid}, time {mtime} (expected 0:0, {stamp})")
     for text, source in release.TEXTS.items():
         with open(source, "rb") as f:
             checks.expect(found.get(f"{release.archive_root(platform)}/{text}", (0, 0, 0, b""))[3] == f.read(),
@@ -257,7 +260,11 @@ def main():
 
     checks = Checks()
     platforms = [p for p in release.PLATFORMS if p.name in args.platforms]
-    epoch = build_packages.source_date_epoch()
+    try:
+        epoch = build_packages.source_date_epoch()
+    except build_packages.PackageError as error:
+        print(f"check_packages: {error}", file=sys.stderr)
+        return 1
     check_sums(checks, args.packages, platforms)
     with tempfile.TemporaryDirectory(prefix="kv-packages-") as work:
         for p in platforms:
