@@ -38,12 +38,13 @@ class PackageError(Exception):
     pass
 
 
-def run(command, cwd=None, env=None, capture=False):
-    """Runs a command; its output is shown only when it fails (or returned with capture)."""
+def run(command, cwd=None, env=None):
+    """Runs a command and returns its standard output; its output is shown
+    only when it fails."""
     done = subprocess.run(command, cwd=cwd or release.ROOT, env=env, stdout=subprocess.PIPE,
-                          stderr=subprocess.STDOUT if not capture else subprocess.PIPE, text=True)
+                          stderr=subprocess.PIPE, text=True)
     if done.returncode != 0:
-        print(done.stdout + (done.stderr or ""))
+        print(done.stdout + done.stderr)
         raise PackageError(f"failed ({done.returncode}): {' '.join(command)}")
     return done.stdout
 
@@ -96,6 +97,11 @@ def build_and_stage(platform, work, jobs, env):
     return build, stage
 
 
+def walk_files(top):
+    """Every file below top, sorted."""
+    return sorted(os.path.join(d, f) for d, _, names in os.walk(top) for f in names)
+
+
 def is_elf(path):
     with open(path, "rb") as f:
         return f.read(4) == b"\x7fELF"
@@ -110,22 +116,14 @@ def strip_elf_files(build, stage):
             run([strip, "--strip-unneeded", "--remove-section=.comment", path])
 
 
-def walk_files(top):
-    return sorted(os.path.join(d, f) for d, _, names in os.walk(top) for f in names)
-
-
-def copy_tree(source, target):
-    shutil.copytree(source, target, dirs_exist_ok=True)
-
-
 def archive_tree(platform, stage, tree):
     """Lays out the archive's folder: the prefix layout for tar.gz (unpacked
     into a prefix it installs there), the bundles at the top for zip."""
     root = os.path.join(tree, release.archive_root(platform))
     if platform.archive == "tar.gz":
-        copy_tree(stage, root)
+        shutil.copytree(stage, root)
     else:
-        copy_tree(os.path.join(stage, "lib", "vst3"), root)
+        shutil.copytree(os.path.join(stage, "lib", "vst3"), root)
     for name, source in release.TEXTS.items():
         shutil.copyfile(source, os.path.join(root, name))
     return root
@@ -224,13 +222,12 @@ def fill_template(name, values, keep_kvhost_lines):
 
 def dependencies(platform, build, package_dir, deb_root):
     """The Depends field dpkg-shlibdeps works out from the package's ELF
-    files, looking up the libraries of the platform's own C library (the
+    files, looking the libraries up beside the platform's own C library (the
     cross C library for a cross build)."""
     compiler = cache_value(build, "CMAKE_C_COMPILER")
-    libc = run([compiler, "-print-file-name=libc.so.6"], capture=True).strip()
+    libc = run([compiler, "-print-file-name=libc.so.6"]).strip()
     elf = [os.path.relpath(p, package_dir) for p in walk_files(deb_root) if is_elf(p)]
-    out = run(["dpkg-shlibdeps", "-O", f"-l{os.path.dirname(os.path.realpath(libc))}", *elf], cwd=package_dir,
-              capture=True)
+    out = run(["dpkg-shlibdeps", "-O", f"-l{os.path.dirname(os.path.realpath(libc))}", *elf], cwd=package_dir)
     depends = next(line for line in out.splitlines() if line.startswith("shlibs:Depends="))
     # A qualifier of the package's own architecture says nothing more.
     return depends.split("=", 1)[1].replace(f":{platform.deb_arch}", "")
@@ -253,7 +250,7 @@ def write_deb(platform, build, stage, work, output, epoch, env):
     package_dir = os.path.join(work, "deb")  # dpkg-shlibdeps wants debian/control beside debian/<package>
     root = os.path.join(package_dir, "debian", release.PACKAGE)
     doc = os.path.join(root, "usr", "share", "doc", release.PACKAGE)
-    copy_tree(os.path.join(stage, "lib", "vst3"), os.path.join(root, "usr", "lib", "vst3"))
+    shutil.copytree(os.path.join(stage, "lib", "vst3"), os.path.join(root, "usr", "lib", "vst3"))
     if platform.kvhost:
         os.makedirs(os.path.join(root, "usr", "bin"))
         shutil.copy2(os.path.join(stage, "bin", "kvhost"), os.path.join(root, "usr", "bin", "kvhost"))

@@ -221,12 +221,12 @@ def check_deb_install(checks, platform, deb, work):
 
 def check_deb(checks, platform, deb, work):
     print(f"--- {os.path.basename(deb)}", flush=True)
-    contents = build_packages.run(["dpkg-deb", "--contents", deb], capture=True).splitlines()
+    contents = build_packages.run(["dpkg-deb", "--contents", deb]).splitlines()
     checks.same_list([line.split()[-1] for line in contents], deb_paths(platform), f"{os.path.basename(deb)}: paths")
     checks.expect(all(line.split()[1] == "root/root" for line in contents), f"{os.path.basename(deb)}: owners not root")
     fields = {}
     for name in ("Package", "Version", "Architecture", "Depends"):
-        fields[name] = build_packages.run(["dpkg-deb", "--field", deb, name], capture=True).strip()
+        fields[name] = build_packages.run(["dpkg-deb", "--field", deb, name]).strip()
     print(f"Depends: {fields['Depends']}", flush=True)
     checks.expect(fields["Package"] == release.PACKAGE and fields["Version"] == release.DEBIAN_VERSION
                   and fields["Architecture"] == platform.deb_arch, f"{os.path.basename(deb)}: control {fields}")
