@@ -69,6 +69,7 @@ def build_environment(epoch):
 
 
 def configure_presets():
+    """The names of the configure presets of CMakePresets.json."""
     with open(os.path.join(release.ROOT, "CMakePresets.json")) as f:
         return {p["name"] for p in json.load(f)["configurePresets"]}
 
@@ -130,9 +131,9 @@ def archive_tree(platform, stage, tree):
 
 
 def entries(top):
-    """(name in the archive, path, mode) of every folder and file below top's
-    parent that is in top, sorted by name; modes 0755 for folders and
-    executables, 0644 for the rest."""
+    """(name in the archive, path, mode) of top and of every folder and file
+    below it, named from top's parent and sorted by name; modes 0755 for
+    folders and executables, 0644 for the rest."""
     base = os.path.dirname(top)
     found = []
     for folder, dirs, files in os.walk(top):
