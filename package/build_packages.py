@@ -221,14 +221,14 @@ def fill_template(name, values, keep_kvhost_lines):
     return text
 
 
-def dependencies(platform, build, package_dir, deb_root):
+def dependencies(platform, package_dir, deb_root):
     """The Depends field dpkg-shlibdeps works out from the package's ELF
-    files, looking the libraries up beside the platform's own C library (the
-    cross C library for a cross build)."""
-    compiler = cache_value(build, "CMAKE_C_COMPILER")
-    libc = run([compiler, "-print-file-name=libc.so.6"]).strip()
+    files. For another architecture than this machine's, the libraries are
+    those of Debian's cross C library, in /usr/<GNU triplet>/lib."""
+    triplet = run(["dpkg-architecture", f"-a{platform.deb_arch}", "-qDEB_HOST_MULTIARCH"]).strip()
+    cross = os.path.join("/usr", triplet, "lib")
     elf = [os.path.relpath(p, package_dir) for p in walk_files(deb_root) if is_elf(p)]
-    out = run(["dpkg-shlibdeps", "-O", f"-l{os.path.dirname(os.path.realpath(libc))}", *elf], cwd=package_dir)
+    out = run(["dpkg-shlibdeps", "-O", *([f"-l{cross}"] if os.path.isdir(cross) else []), *elf], cwd=package_dir)
     depends = next(line for line in out.splitlines() if line.startswith("shlibs:Depends="))
     # A qualifier of the package's own architecture says nothing more.
     return depends.split("=", 1)[1].replace(f":{platform.deb_arch}", "")
@@ -245,7 +245,7 @@ def set_modes(top):
             os.chmod(path, 0o755 if executable else 0o644)
 
 
-def write_deb(platform, build, stage, work, output, epoch, env):
+def write_deb(platform, stage, work, output, epoch, env):
     """The Debian package: the bundles in /usr/lib/vst3, kvhost in /usr/bin
     with its manual page, the copyright and changelog.Debian.gz."""
     package_dir = os.path.join(work, "deb")  # dpkg-shlibdeps wants debian/control beside debian/<package>
@@ -275,7 +275,7 @@ def write_deb(platform, build, stage, work, output, epoch, env):
     files = walk_files(root)
     with open(os.path.join(package_dir, "debian", "control"), "w"):
         pass
-    depends = dependencies(platform, build, package_dir, root)
+    depends = dependencies(platform, package_dir, root)
     # dpkg's measure: each file in KiB, rounded up, and 1 KiB a folder.
     folders = sum(len(d) for _, d, _ in os.walk(root)) + 1
     installed_size = sum((os.path.getsize(p) + 1023) // 1024 for p in files) + folders
@@ -313,7 +313,7 @@ def package(platform, work, output, jobs, epoch, env):
     writer = write_tar_gz if platform.archive == "tar.gz" else write_zip
     writer(top, os.path.join(output, release.archive_name(platform)), epoch)
     if platform.deb_arch:
-        write_deb(platform, build, stage, work, os.path.join(output, release.deb_name(platform)), epoch, env)
+        write_deb(platform, stage, work, os.path.join(output, release.deb_name(platform)), epoch, env)
     return release.package_files(platform)
 
 
