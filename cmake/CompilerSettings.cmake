@@ -1,18 +1,24 @@
 # Compiler settings shared by every target.
 #
-# Audio arithmetic must give the same bits on every platform and in both
-# flavours: single precision, SSE2 only, one rounding per operation. So no
-# contraction into fused multiply-add, no fast-math, no x87, no -march=native.
+# Audio arithmetic must give the same bits on every platform, on every CPU
+# and in both flavours: single precision, one rounding per operation. So no
+# contraction into fused multiply-add (GCC contracts by default on aarch64),
+# no fast-math, no -march=native; on x86 SSE2 only, no x87.
 
 add_library(kv_bitexact INTERFACE)
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   target_compile_options(kv_bitexact INTERFACE
     -ffp-contract=off
     -fno-fast-math
-    -msse2
-    -mfpmath=sse
     -Wall -Wextra -Wshadow -Wconversion -Wno-sign-conversion
   )
+  if(APPLE)
+    # One compiler call may build several architectures (a universal
+    # module): the x86 flags go to the x86-64 slice only.
+    target_compile_options(kv_bitexact INTERFACE "SHELL:-Xarch_x86_64 -msse2" "SHELL:-Xarch_x86_64 -mfpmath=sse")
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86|x86)$")
+    target_compile_options(kv_bitexact INTERFACE -msse2 -mfpmath=sse)
+  endif()
 elseif(MSVC)
   target_compile_options(kv_bitexact INTERFACE /fp:precise /W4)
 endif()

@@ -22,10 +22,22 @@ get_filename_component(CMAKE_OSX_SYSROOT ${CMAKE_CURRENT_LIST_DIR}/../tests/maco
 # libc++ is the C++ library of macOS (Debian's clang would pick libstdc++);
 # only its placement new is used. The linker version tells clang that the
 # linker takes -platform_version, as ld64.lld does.
-set(CMAKE_CXX_FLAGS_INIT "-stdlib=libc++")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "--ld-path=${KV_LD64_LLD} -mlinker-version=609")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "--ld-path=${KV_LD64_LLD} -mlinker-version=609")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "--ld-path=${KV_LD64_LLD} -mlinker-version=609")
+#
+# For a universal module clang compiles and links each architecture, then
+# joins the slices (objects and modules) with a program named lipo:
+# llvm-lipo, linked under that name into a folder of the build tree that -B
+# puts first. ld64.lld signs the arm64 slice ad hoc, as macOS on Apple
+# silicon requires.
+find_program(KV_LLVM_LIPO NAMES llvm-lipo llvm-lipo-14 PATHS /usr/lib/llvm-14/bin REQUIRED)
+set(kv_lipo_dir ${CMAKE_BINARY_DIR}/macos-tools)
+file(MAKE_DIRECTORY ${kv_lipo_dir})
+file(CREATE_LINK ${KV_LLVM_LIPO} ${kv_lipo_dir}/lipo SYMBOLIC)
+set(CMAKE_C_FLAGS_INIT "-B ${kv_lipo_dir}")
+set(CMAKE_CXX_FLAGS_INIT "-stdlib=libc++ -B ${kv_lipo_dir}")
+set(kv_link_flags "--ld-path=${KV_LD64_LLD} -mlinker-version=609 -B ${kv_lipo_dir}")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "${kv_link_flags}")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "${kv_link_flags}")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "${kv_link_flags}")
 
 # The stub has no C runtime start-up files: the compiler checks build a
 # static library instead of a program.

@@ -65,6 +65,23 @@ inline float fastCeil(float x) {
   return (up ? 1.0f : 0.0f) + t;
 }
 
+// a * b, with x86's result also where flush-to-zero is on: x86 judges a tiny
+// product after rounding, AArch64 before, so a product just below 2^-126
+// that rounds up to it is 2^-126 on x86 but flushed to zero on AArch64.
+// There the product is worked out again 2^24 times larger, which rounds the
+// same way without being tiny; 2^-102 then means x86 kept 2^-126. Any other
+// result, and every result with flush-to-zero off, is the plain product.
+inline float fastMulFlushed(float a, float b) {
+  const float y = a * b;
+#if !KV_FAST_MATH_HAVE_SSE
+  if (y == 0.0f) {
+    const float r = (a * 16777216.0f) * b;  // 2^24
+    if (fastAbs(r) == 1.9721523e-31f) return r * 5.9604645e-08f;  // 2^-102 back to 2^-126
+  }
+#endif
+  return y;
+}
+
 // Approximately 1/x, relative error below 1.3e-5, for positive normal x below
 // 2^125 (about 4.25e37); fastRcp(0) is +infinity. From 2^125 on the first
 // guess is subnormal and the error grows (1.9e-4 below 2^126, meaningless
@@ -77,18 +94,24 @@ inline float fastRcp(float x) {
   return v;
 }
 
+// x truncated toward zero, with x86's result 0x80000000 (INT32_MIN) for NaN
+// and for x outside [-2^31, 2^31), on every processor: ARM's conversion
+// would saturate (and give 0 for NaN), and C's (int32_t)x is undefined there.
+inline int32_t fastTruncToInt32(float x) {
+#if KV_FAST_MATH_HAVE_SSE
+  return _mm_cvttss_si32(_mm_set_ss(x));
+#else
+  if (x >= -2147483648.0f && x < 2147483648.0f) return (int32_t)x;  // ordered: false for NaN
+  return INT32_MIN;
+#endif
+}
+
 // Approximately 2^x, relative error below 7e-4, for x < 128; exact for every
 // integer from -125 to 127; 0 for x <= -126. No upper check: x >= 128 gives a
 // meaningless result.
 inline float fastPow2(float x) {
   if (x < -126.0f) return 0.0f;
-#if KV_FAST_MATH_HAVE_SSE
-  // Truncating conversion with the processor's defined out-of-range result
-  // (0x80000000 for NaN and |x| >= 2^31), so no input is undefined behaviour.
-  const uint32_t t = (uint32_t)_mm_cvttss_si32(_mm_set_ss(x));
-#else
-  const uint32_t t = (uint32_t)(int32_t)x;
-#endif
+  const uint32_t t = (uint32_t)fastTruncToInt32(x);  // defined for every input
   // Minus 1 when the sign bit is set (negative integers and -0.0 included),
   // wrapping like the rest of the integer steps.
   const int32_t i = (int32_t)(t - (fastBitsOf(x) >> 31));

@@ -50,7 +50,9 @@ inline float gainSmoothStep(GainCoeffs* coeffs) {
 }
 
 // x times the current smoothed gain; no step. [audio thread, active]
-inline float gainProcessSample(const GainCoeffs* coeffs, float x) { return x * coeffs->smootherState.prevOut; }
+inline float gainProcessSample(const GainCoeffs* coeffs, float x) {
+  return fastMulFlushed(x, coeffs->smootherState.prevOut);
+}
 
 namespace gain_detail {
 
@@ -67,10 +69,10 @@ inline void run(GainCoeffs* coeffs, const float* x, float* y, size_t n) {
   while (i < n) {
     const uint32_t before = fastBitsOf(state.prevOut);
     const float g = Step(&coeffs->smootherCoeffs, &state, target);
-    y[i] = g * x[i];
+    y[i] = fastMulFlushed(g, x[i]);
     ++i;
     if (fastBitsOf(g) == before) {
-      for (; i < n; ++i) y[i] = g * x[i];
+      for (; i < n; ++i) y[i] = fastMulFlushed(g, x[i]);
     }
   }
   coeffs->smootherState = state;
@@ -84,13 +86,13 @@ inline void runChannels(GainCoeffs* coeffs, const float* const* x, float* const*
   while (i < n) {
     const uint32_t before = fastBitsOf(state.prevOut);
     const float g = Step(&coeffs->smootherCoeffs, &state, target);
-    for (size_t c = 0; c < nChannels; ++c) y[c][i] = g * x[c][i];
+    for (size_t c = 0; c < nChannels; ++c) y[c][i] = fastMulFlushed(g, x[c][i]);
     ++i;
     if (fastBitsOf(g) == before) {
       for (size_t c = 0; c < nChannels; ++c) {
         const float* xc = x[c];
         float* yc = y[c];
-        for (size_t j = i; j < n; ++j) yc[j] = g * xc[j];
+        for (size_t j = i; j < n; ++j) yc[j] = fastMulFlushed(g, xc[j]);
       }
       i = n;
     }

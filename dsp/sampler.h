@@ -157,7 +157,9 @@ inline void samplerProcess(const SamplerCoeffs* coeffs, SamplerState* state, con
   if (n == 0) return;
   const double rate = (double)coeffs->rate;
   const double end = (double)(length + 2u);
+#if KV_SAMPLER_SSE2
   const double interiorLimit = sampler_detail::interiorEnd(length);
+#endif
   double p = state->position;
   SamplerPhase phase = state->phase;
   for (size_t i = 0; i < n; ++i) {

@@ -1,30 +1,65 @@
 // Flush-to-zero and denormals-are-zero around a processing call, touching
-// only those two bits of the SSE control register (MXCSR).
+// only those bits of the floating-point control register: FTZ and DAZ of
+// MXCSR on x86, FZ of FPCR on AArch64 (one bit that does both).
+//
+// The two processors judge a tiny result differently: x86 after rounding,
+// AArch64 before. A product whose exact value lies less than half a unit in
+// the last place below the smallest normal (2^-126) comes out as 2^-126 on
+// x86 and as zero on AArch64; every other result is the same on both. The
+// gain's product, the last step before the output, gives x86's result on
+// both (fastMulFlushed in dsp/fast_math.h).
 #pragma once
 
 #include <stdint.h>
+
+#if defined(__SSE__) || defined(_M_X64)
 #include <xmmintrin.h>
 
 #define KV_MXCSR_FTZ 0x8000u  // bit 15: results that would be denormal become zero
 #define KV_MXCSR_DAZ 0x0040u  // bit 6: denormal inputs are read as zero
+#define KV_FP_FLUSH_BITS (KV_MXCSR_FTZ | KV_MXCSR_DAZ)
 
-// Turns both modes on and returns the two bits as they were. Writing MXCSR
-// stalls the pipeline, so it is written once, and only when a bit changes:
-// no floating-point operation runs between setting the two bits, so setting
-// both at once is the same as setting flush-to-zero, then denormals-are-zero.
-// [audio thread]
-static inline uint32_t denormalsOn() {
-  const uint32_t csr = _mm_getcsr();
-  const uint32_t wanted = csr | KV_MXCSR_FTZ | KV_MXCSR_DAZ;
-  if (wanted != csr) _mm_setcsr(wanted);
-  return csr & (KV_MXCSR_FTZ | KV_MXCSR_DAZ);
+// The control register as a whole. [any thread]
+static inline uint32_t fpControlGet() { return _mm_getcsr(); }
+static inline void fpControlSet(uint32_t control) { _mm_setcsr(control); }
+
+#elif defined(__aarch64__)
+
+#define KV_FPCR_FZ (1u << 24)  // denormal inputs and results become zero
+#define KV_FP_FLUSH_BITS KV_FPCR_FZ
+
+// The control register as a whole; its upper 32 bits are reserved (zero).
+// The exception flags live in FPSR, which neither touches. [any thread]
+static inline uint32_t fpControlGet() {
+  uint64_t control;
+  __asm__ __volatile__("mrs %0, fpcr" : "=r"(control) : : "memory");
+  return (uint32_t)control;
+}
+static inline void fpControlSet(uint32_t control) {
+  __asm__ __volatile__("msr fpcr, %0" : : "r"((uint64_t)control) : "memory");
 }
 
-// Puts each of the two bits back as denormalsOn found it; every other bit,
-// exception flags raised during the block included, keeps the value it has
+#else
+#error "flush-to-zero is set up for x86 and AArch64 only"
+#endif
+
+// Turns the flush bits on and returns them as they were. Writing the control
+// register stalls the pipeline, so it is written once, and only when a bit
+// changes: no floating-point operation runs between setting x86's two bits,
+// so setting both at once is the same as setting flush-to-zero, then
+// denormals-are-zero. [audio thread]
+static inline uint32_t denormalsOn() {
+  const uint32_t control = fpControlGet();
+  const uint32_t wanted = control | KV_FP_FLUSH_BITS;
+  if (wanted != control) fpControlSet(wanted);
+  return control & KV_FP_FLUSH_BITS;
+}
+
+// Puts each flush bit back as denormalsOn found it; every other bit (and on
+// x86 the exception flags raised during the block) keeps the value it has
 // now. Written once, and only when a bit changes. [audio thread]
 static inline void denormalsRestore(uint32_t saved) {
-  const uint32_t csr = _mm_getcsr();
-  const uint32_t restored = (csr & ~(KV_MXCSR_FTZ | KV_MXCSR_DAZ)) | saved;
-  if (restored != csr) _mm_setcsr(restored);
+  const uint32_t control = fpControlGet();
+  const uint32_t restored = (control & ~KV_FP_FLUSH_BITS) | saved;
+  if (restored != control) fpControlSet(restored);
 }

@@ -3,9 +3,9 @@
 #pragma once
 
 #include <string.h>
-#include <xmmintrin.h>
 
 #include "descriptor/descriptor.h"
+#include "dsp/fast_math.h"
 #include "vst3/denormals.h"
 #include "vst3/param_handoff.h"
 #include "vst3/processor_record.h"
@@ -36,11 +36,10 @@ static inline void processEvents(pluginInstance* p, Steinberg_Vst_IEventList* ev
     } else {
       continue;
     }
-    // Truncation toward zero by the SSE conversion itself, so that a velocity
-    // out of the int32 range (or NaN) gives its defined result 0x80000000
-    // rather than undefined behaviour.
+    // Truncation toward zero with a defined result for a velocity out of the
+    // int32 range (or NaN): 0x80000000, the same on every processor.
     const float scaled = velocity * 127.0f;
-    const int32_t velocityInt = _mm_cvttss_si32(_mm_set_ss(scaled));
+    const int32_t velocityInt = fastTruncToInt32(scaled);
     const uint8_t message[3] = {
         static_cast<uint8_t>(status | static_cast<uint8_t>(channel)),
         static_cast<uint8_t>(pitch),

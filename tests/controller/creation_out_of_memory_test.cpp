@@ -11,7 +11,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#if defined(__SSE__)
 #include <xmmintrin.h>
+#endif
 
 #include <new>
 

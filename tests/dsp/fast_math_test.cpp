@@ -69,6 +69,36 @@ TEST(FastMath, RoundingMatchesLibraryOverSweep) {
   EXPECT_EQ(0, failures);
 }
 
+// x86's result on every processor: 0x80000000 for NaN and everything outside
+// [-2^31, 2^31), truncation toward zero inside.
+TEST(FastMath, TruncToInt32Table) {
+  const struct {
+    float x;
+    int32_t expected;
+  } cases[] = {
+      {floatOfBits(0x7fc00000u), INT32_MIN},  // NaN, both signs, quiet and signalling
+      {floatOfBits(0xffc00000u), INT32_MIN},
+      {floatOfBits(0x7f800001u), INT32_MIN},
+      {inf, INT32_MIN},
+      {-inf, INT32_MIN},
+      {2147483648.0f, INT32_MIN},   // 2^31
+      {1e10f, INT32_MIN},
+      {-1e10f, INT32_MIN},
+      {-2147483649.0f, INT32_MIN},  // -2^31 - 1, which rounds to -2^31: in range
+      {-2147483904.0f, INT32_MIN},  // the float below -2^31
+      {2147483520.0f, 2147483520},  // the largest float below 2^31
+      {-2147483520.0f, -2147483520},
+      {127.0f, 127},
+      {126.99999f, 126},
+      {-1.5f, -1},
+      {-0.5f, 0},
+      {-0.0f, 0},
+      {1e-45f, 0},
+      {12700.0f, 12700},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.expected, fastTruncToInt32(c.x)) << std::hex << bitsOf(c.x);
+}
+
 TEST(FastMath, ReciprocalTable) {
   const Case rcp[] = {{1.0f, floatOfBits(0x3f7fff35u)},
                       {0.05f, floatOfBits(0x419ffffbu)},
@@ -104,9 +134,11 @@ TEST(FastMath, Pow2Table) {
                        {-inf, 0.0f}};
   EXPECT_TABLE(fastPow2, pow2);
   // Outside the domain the result is meaningless but the call is defined
-  // (the integer steps wrap), which the sanitizer builds check.
-  for (uint32_t nan : {0x7fc00000u, 0xffc00000u, 0xff800001u})
-    EXPECT_TRUE(isnan(fastPow2(floatOfBits(nan)))) << std::hex << nan;
+  // (the integer steps wrap), which the sanitizer builds check. A NaN comes
+  // out as itself, quieted, on every processor: no step makes a NaN of its
+  // own, whose bits would differ (x86's is 0xFFC00000, AArch64's 0x7FC00000).
+  for (uint32_t nan : {0x7fc00000u, 0xffc00000u, 0xff800001u, 0x7fa00001u})
+    EXPECT_EQ(nan | 0x00400000u, bitsOf(fastPow2(floatOfBits(nan)))) << std::hex << nan;
   (void)fastPow2(3e9f);
 }
 

@@ -215,7 +215,8 @@ TEST_F(OnePole48k, StepChoice) {
   EXPECT_EQ(&onePoleStepSnapRel, onePoleChooseStep(&c));
 }
 
-// Up coefficient while p <= x, down coefficient while the input falls.
+// Up coefficient while p <= x, down coefficient while the input falls (or
+// either is NaN).
 TEST_F(OnePole48k, AsymmetricStep) {
   useA1(0.25f, 0.75f);
   const struct {
@@ -225,6 +226,9 @@ TEST_F(OnePole48k, AsymmetricStep) {
       {1.0f, 0.0f, 0.75f},                         // falling: a1Down
       {0.5f, 0.5f, 0.5f},                          // equal: a1Up, x either way
       {-1.0f, -2.0f, (-1.0f - -2.0f) * 0.75f + -2.0f},
+      // A NaN picks a1Down and comes out as itself on every processor.
+      {floatOfBits(0x7fc01234u), 1.0f, floatOfBits(0x7fc01234u)},
+      {1.0f, floatOfBits(0xffc05678u), floatOfBits(0xffc05678u)},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(testing::Message() << k.p << " -> " << k.x);

@@ -4,11 +4,11 @@
 // Blocks are rendered the way the processor renders them: flush-to-zero and
 // denormals-are-zero on during engineProcess, off while activating.
 #include <stdlib.h>
-#include <xmmintrin.h>
 
 #include "engine/synth_engine.h"
 #include "performance.h"
 #include "support/engine_defaults.h"
+#include "vst3/denormals.h"
 
 #if !defined(KV_PERFORMANCE_DRIVER)
 #error "KV_PERFORMANCE_DRIVER must name the driver function"
@@ -72,7 +72,6 @@ void KV_PERFORMANCE_DRIVER(PerformanceRender* out) {
   Script r{0x9e3779b97f4a7c15ull};
   int32_t lastOn = 60;
   void* block = nullptr;
-  const unsigned csr = _mm_getcsr();
   std::vector<float> y;
   // Rate, seconds to render; some activations run the sample out with a
   // note held, and 0 Hz renders with no sample at all.
@@ -99,9 +98,9 @@ void KV_PERFORMANCE_DRIVER(PerformanceRender* out) {
       const size_t n = blockSize(&r);
       y.assign(n + 1, 0.0f);
       float* channels[1] = {y.data()};
-      _mm_setcsr(csr | 0x8040);  // FTZ | DAZ
+      const uint32_t saved = denormalsOn();
       engineProcess(e, channels, n);
-      _mm_setcsr(csr);
+      denormalsRestore(saved);
       out->audio.insert(out->audio.end(), y.begin(), y.begin() + (ptrdiff_t)n);
       out->levels.push_back(engineGetParameter(e, engineParamLevel));
       ++out->blocks;

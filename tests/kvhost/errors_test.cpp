@@ -88,7 +88,7 @@ TEST_F(Errors, BundlesThatCannotBeLoaded) {
   const std::string notBundle = dir_ + "/plain";
   mkdir(notBundle.c_str(), 0700);
   const std::string junk = dir_ + "/junk.vst3";
-  const std::string junkBin = junk + "/Contents/x86_64-linux";
+  const std::string junkBin = junk + "/Contents/" KV_TEST_PLATFORM_DIR;
   (void)!system(("mkdir -p '" + junkBin + "'").c_str());
   kvtest::writeFile(junkBin + "/junk.so", "this is not a shared object\n");
   const std::string fakes = KV_TEST_FAKE_BUNDLES;
@@ -96,7 +96,7 @@ TEST_F(Errors, BundlesThatCannotBeLoaded) {
       {"missing", {"info", dir_ + "/none.vst3"}, 1, "bundle not found: " + std::string() + dir_ + "/none.vst3"},
       {"not a bundle", {"info", notBundle}, 1, "not a VST 3 bundle"},
       {"no module for this platform", {"info", noModule}, 1,
-       "the bundle has no module for this platform: " + std::string() + noModule + "/Contents/x86_64-linux/empty.so is missing"},
+       "the bundle has no module for this platform: " + std::string() + noModule + "/Contents/" KV_TEST_PLATFORM_DIR "/empty.so is missing"},
       {"not loadable", {"info", junk}, 1, "the module failed to load: dlopen: "},
       {"no entry point", {"info", fakes + "/kv_fake_noentry.vst3"}, 1, "the module does not export ModuleEntry"},
       {"entry refuses", {"info", fakes + "/kv_fake_entryfails.vst3"}, 1, "ModuleEntry returned false"},

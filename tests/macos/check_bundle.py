@@ -2,11 +2,15 @@
 """Checks one cross-built macOS bundle as a Mac host would find it.
 
 The module NAME.vst3/Contents/MacOS/NAME, inspected with LLVM's tools:
-  - a 64-bit x86-64 dynamic library whose minimum-version load command
-    names the deployment target, with the install name
-    NAME.vst3/Contents/MacOS/NAME;
-  - its export trie holds exactly the expected names;
-  - it loads only /usr/lib/libSystem.B.dylib and imports exactly the
+  - a universal file whose fat header lists exactly the expected slices
+    (--slice ARCH:MINIMUM, e.g. x86_64:10.13 arm64:11.0);
+  - each slice a 64-bit dynamic library for its CPU whose minimum-version
+    load command names its minimum, with the install name
+    NAME.vst3/Contents/MacOS/NAME; the arm64 slice carries a code
+    signature (LC_CODE_SIGNATURE), without which Apple silicon refuses it;
+    no slice's code has a fused multiply-add;
+  - in each slice, the export trie holds exactly the expected names;
+  - each slice loads only /usr/lib/libSystem.B.dylib and imports exactly the
     expected symbols from it (realpath through realpath$DARWIN_EXTSN,
     nothing of a C++ runtime);
   - no build or source path is written in it.
@@ -21,17 +25,27 @@ import json
 import os
 import plistlib
 import re
+import struct
 import subprocess
 import sys
 
-# What the module imports from libSystem. dyld_stub_binder is bound by the
-# linker for every module with lazy calls; ___bzero is the compiler's form of
-# clearing memory, ___stack_chk_* its stack protector.
-EXPECTED_IMPORTS = {
-    "___bzero", "___stack_chk_fail", "___stack_chk_guard", "_calloc", "_dladdr", "_exp", "_free", "_log",
+# What each slice imports from libSystem. dyld_stub_binder is bound by the
+# linker for every module with lazy calls; ___bzero (x86_64) and _bzero
+# (arm64) are the compiler's form of clearing memory, ___stack_chk_* its
+# stack protector.
+COMMON_IMPORTS = {
+    "___stack_chk_fail", "___stack_chk_guard", "_calloc", "_dladdr", "_exp", "_free", "_log",
     "_malloc", "_memcpy", "_realpath$DARWIN_EXTSN", "_sched_yield", "_strdup", "_strrchr", "_vsnprintf",
     "dyld_stub_binder",
 }
+EXPECTED_IMPORTS = {"x86_64": COMMON_IMPORTS | {"___bzero"}, "arm64": COMMON_IMPORTS | {"_bzero"}}
+# Mach-O CPU types and the names llvm-objdump prints for them.
+CPU_TYPES = {0x01000007: "x86_64", 0x0100000C: "arm64"}
+HEADER_CPU = {"x86_64": "X86_64", "arm64": "ARM64"}
+FAT_MAGIC = 0xCAFEBABE
+# A fused multiply-add rounds once where the source rounds twice: the bits
+# would differ from the other platforms'.
+FUSED_MULTIPLY_ADD = re.compile(r"\s(v?fn?m(add|sub)[a-z0-9]*|fml[as])\s[^\n]*")
 LIBSYSTEM = "/usr/lib/libSystem.B.dylib"
 CXX_RUNTIME = re.compile(r"^(__Z|___cxa_|___gxx_|__Unwind_|___cxx)")
 
@@ -40,10 +54,10 @@ def run(*command):
     return subprocess.run(command, check=True, capture_output=True, text=True).stdout
 
 
-def load_commands(objdump, module):
-    """The load commands as a list of dicts of their fields."""
+def load_commands(objdump, module, arch):
+    """The load commands of one slice as a list of dicts of their fields."""
     commands = []
-    for line in run(objdump, "--macho", "--private-headers", module).splitlines():
+    for line in run(objdump, "--macho", f"--arch={arch}", "--private-headers", module).splitlines():
         fields = line.split(None, 1)
         if not fields:
             continue
@@ -54,60 +68,94 @@ def load_commands(objdump, module):
     return commands
 
 
-def check_module(args, module, failures):
-    header = run(args.objdump, "--macho", "--private-header", module).splitlines()
-    row = header[-1].split() if header else []
-    if len(row) < 5 or row[0] != "MH_MAGIC_64" or row[1] != "X86_64" or row[4] != "DYLIB":
-        failures.append(f"not a 64-bit x86-64 dynamic library: {' '.join(row)}")
+def fat_slices(data):
+    """The architecture names in a universal file's fat header, or None."""
+    if len(data) < 8 or struct.unpack_from(">I", data, 0)[0] != FAT_MAGIC:
+        return None
+    count = struct.unpack_from(">I", data, 4)[0]
+    if len(data) < 8 + 20 * count:
+        return None
+    return [CPU_TYPES.get(struct.unpack_from(">I", data, 8 + 20 * i)[0], "unknown") for i in range(count)]
 
-    commands = load_commands(args.objdump, module)
+
+def check_slice(args, module, arch, min_version, failures):
+    def fail(text):
+        failures.append(f"{arch} slice: {text}")
+
+    objdump = [args.objdump, "--macho", f"--arch={arch}"]
+    header = run(*objdump, "--private-header", module).splitlines()
+    row = header[-1].split() if header else []
+    if len(row) < 5 or row[0] != "MH_MAGIC_64" or row[1] != HEADER_CPU[arch] or row[4] != "DYLIB":
+        fail(f"not a 64-bit {arch} dynamic library: {' '.join(row)}")
+
+    commands = load_commands(args.objdump, module, arch)
     minimum = [c for c in commands if c["cmd"] in ("LC_VERSION_MIN_MACOSX", "LC_BUILD_VERSION")]
     # LC_BUILD_VERSION (targets from 10.14) names it minos, followed by tool
     # versions; LC_VERSION_MIN_MACOSX names it version.
     versions = [c.get("minos") or c.get("version", "") for c in minimum]
-    if versions != [args.min_version]:
-        failures.append(f"minimum macOS version {versions}, expected [{args.min_version!r}]")
+    if versions != [min_version]:
+        fail(f"minimum macOS version {versions}, expected [{min_version!r}]")
+
+    signatures = [c for c in commands if c["cmd"] == "LC_CODE_SIGNATURE"]
+    if arch == "arm64" and len(signatures) != 1:
+        fail(f"{len(signatures)} code signatures, expected one (ad hoc)")
+
+    fused = FUSED_MULTIPLY_ADD.search(run(*objdump, "--disassemble", module))
+    if fused:
+        fail(f"fused multiply-add in the code: {fused.group(0).strip()}")
 
     install_names = [c.get("name", "").split(" (offset")[0] for c in commands if c["cmd"] == "LC_ID_DYLIB"]
     expected_name = f"{args.name}.vst3/Contents/MacOS/{args.name}"
     if install_names != [expected_name]:
-        failures.append(f"install name {install_names}, expected [{expected_name!r}]")
+        fail(f"install name {install_names}, expected [{expected_name!r}]")
 
     libraries = [(c["cmd"], c.get("name", "").split(" (offset")[0]) for c in commands
                  if c["cmd"].startswith("LC_") and "DYLIB" in c["cmd"] and c["cmd"] != "LC_ID_DYLIB"]
     if libraries != [("LC_LOAD_DYLIB", LIBSYSTEM)]:
-        failures.append(f"libraries loaded {libraries}, expected only {LIBSYSTEM}")
+        fail(f"libraries loaded {libraries}, expected only {LIBSYSTEM}")
 
-    trie = run(args.objdump, "--macho", "--exports-trie", module)
+    trie = run(*objdump, "--exports-trie", module)
     exports = sorted(m.group(1) for m in re.finditer(r"^0x[0-9A-Fa-f]+\s+(\S+)", trie, re.M))
     if exports != sorted(args.exports):
-        failures.append(f"exports {exports}, expected {sorted(args.exports)}")
+        fail(f"exports {exports}, expected {sorted(args.exports)}")
 
     imports = {}
-    for line in run(args.nm, "-m", "-u", module).splitlines():
+    for line in run(args.nm, f"--arch={arch}", "-m", "-u", module).splitlines():
         m = re.match(r"^\s*\(undefined\) (?:weak )?external (\S+)(?: \(from (\S+)\))?", line)
         if m:
             imports[m.group(1)] = m.group(2)
         elif line.strip():
-            failures.append(f"unread import line: {line.strip()}")
+            fail(f"unread import line: {line.strip()}")
     strangers = sorted(s for s, lib in imports.items() if lib != "libSystem")
     if strangers:
-        failures.append(f"imported from elsewhere than libSystem: {strangers}")
+        fail(f"imported from elsewhere than libSystem: {strangers}")
     cxx = sorted(s for s in imports if CXX_RUNTIME.match(s))
     if cxx:
-        failures.append(f"C++ runtime symbols imported: {cxx}")
+        fail(f"C++ runtime symbols imported: {cxx}")
     if "_realpath" in imports:
-        failures.append("plain _realpath imported: macOS gives realpath(path, NULL) as _realpath$DARWIN_EXTSN")
-    if set(imports) != EXPECTED_IMPORTS:
-        extra = sorted(set(imports) - EXPECTED_IMPORTS)
-        missing = sorted(EXPECTED_IMPORTS - set(imports))
-        failures.append(f"imports differ: unexpected {extra}, missing {missing}")
+        fail("plain _realpath imported: macOS gives realpath(path, NULL) as _realpath$DARWIN_EXTSN")
+    if set(imports) != EXPECTED_IMPORTS[arch]:
+        extra = sorted(set(imports) - EXPECTED_IMPORTS[arch])
+        missing = sorted(EXPECTED_IMPORTS[arch] - set(imports))
+        fail(f"imports differ: unexpected {extra}, missing {missing}")
 
+
+def check_module(args, module, failures):
     with open(module, "rb") as f:
         data = f.read()
     for path in args.forbid:
         if path and path.encode() in data:
             failures.append(f"the module contains the path {path}")
+    slices = fat_slices(data)
+    expected = dict(s.split(":", 1) for s in args.slice)
+    if slices is None:
+        failures.append("not a universal file (no fat header)")
+        return
+    if sorted(slices) != sorted(expected):
+        failures.append(f"slices {slices}, expected {sorted(expected)}")
+    for arch in slices:
+        if arch in expected:
+            check_slice(args, module, arch, expected[arch], failures)
 
 
 def check_bundle(args, failures):
@@ -159,7 +207,8 @@ def main():
     parser.add_argument("--bundle", required=True, help="the NAME.vst3 folder")
     parser.add_argument("--name", required=True, help="module name")
     parser.add_argument("--exports", required=True, nargs="+", help="the exact export names, with the underscore")
-    parser.add_argument("--min-version", required=True, help="deployment target, e.g. 10.13")
+    parser.add_argument("--min-version", required=True, help="deployment target of Info.plist, e.g. 10.13")
+    parser.add_argument("--slice", required=True, nargs="+", help="ARCH:MINIMUM of each slice, e.g. arm64:11.0")
     parser.add_argument("--objdump", default="llvm-objdump")
     parser.add_argument("--nm", default="llvm-nm")
     parser.add_argument("--forbid", nargs="*", default=[], help="paths that must not appear in the module")

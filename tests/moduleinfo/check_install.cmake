@@ -1,6 +1,6 @@
 # Installs a build into temporary folders and checks the layout:
 #   cmake -DBUILD=<build dir> -DSOURCE=<source dir> -DWORK=<scratch dir>
-#         -DPREFIX=<the build's CMAKE_INSTALL_PREFIX> -DPLATFORM=<x86_64-linux>
+#         -DPREFIX=<the build's CMAKE_INSTALL_PREFIX> -DPLATFORM=<x86_64-linux|aarch64-linux>
 #         -DMODULES=<name;name> -DTOOLS=<bin/kvhost;...> -DDEFAULT_DIR=<the per-user VST 3 folder>
 #         -P check_install.cmake
 # TOOLS are the files the tools install, relative to their root: the prefix

@@ -61,7 +61,7 @@ std::string hex(const Steinberg_TUID cid) {
 class LoadedModule {
  public:
   LoadedModule() {
-    const std::string so = std::string(KV_TEST_BUNDLE) + "/Contents/x86_64-linux/" + bundleName() + ".so";
+    const std::string so = std::string(KV_TEST_BUNDLE) + "/Contents/" KV_TEST_PLATFORM_DIR "/" + bundleName() + ".so";
     handle_ = dlopen(so.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!handle_) return;
     auto entry = reinterpret_cast<bool (*)(void*)>(dlsym(handle_, "ModuleEntry"));

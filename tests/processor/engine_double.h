@@ -9,9 +9,9 @@
 
 #include <stdint.h>
 #include <string.h>
-#include <xmmintrin.h>
 
 #include "engine/engine_ops.h"
+#include "vst3/denormals.h"
 
 struct engineCall {
   enum Kind : uint8_t { init, fini, setSampleRate, memReq, memSet, reset, setParameter, midi, process } kind;
@@ -37,7 +37,7 @@ struct synthEngine {
   void* mem;
   float level;              // what engineGetParameter(2) answers
   uint64_t samplesRendered;
-  uint32_t csrAtProcess;     // MXCSR seen by the last engineProcess
+  uint32_t controlAtProcess;  // floating-point control register seen by the last engineProcess
 };
 
 inline void engineRecord(synthEngine* e, const engineCall& c) {
@@ -77,7 +77,7 @@ inline void engineMidiMessage(synthEngine* e, const uint8_t* data) {
 inline void engineProcess(synthEngine* e, float* const* outputs, uint64_t n) {
   for (uint64_t i = 0; i < n; ++i) outputs[0][i] = KV_ENGINE_DOUBLE_MARK;
   e->samplesRendered += n;
-  e->csrAtProcess = _mm_getcsr();
+  e->controlAtProcess = fpControlGet();
   engineRecord(e, {engineCall::process, n, 0.0f, {0, 0, 0}, outputs[0], nullptr});
 }
 

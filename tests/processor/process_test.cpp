@@ -1,7 +1,6 @@
 // The process call: note events to MIDI bytes, rendering and silence, odd
 // buffer layouts, the Level report, the caller's MXCSR.
 #include <math.h>
-#include <xmmintrin.h>
 
 #include "processor_fixture.h"
 
@@ -39,6 +38,8 @@ TEST_F(ProcessTest, NoteEventsBecomeMidiMessagesInListOrder) {
       {kvhost::noteOn(0, 60, -1.0f), 0x90, 60, 0x81},        // -127 truncated, low 8 bits
       {kvhost::noteOn(0, 60, NAN), 0x90, 60, 0},             // the conversion's defined 0x80000000
       {kvhost::noteOn(0, 60, 1e20f), 0x90, 60, 0},
+      {kvhost::noteOn(0, 60, 1e10f), 0x90, 60, 0},
+      {kvhost::noteOn(0, 60, -1e10f), 0x90, 60, 0},
   };
   Block b(32);
   for (const Case& c : cases) b.events.events.push_back(c.event);
@@ -265,24 +266,32 @@ TEST_F(ProcessTest, LevelNotRetriedWhenTheHostTakesNothing) {
   EXPECT_EQ(again.out.addParameterDataCalls, 0);
 }
 
-// The caller's MXCSR comes back as it was, whatever combination of the two
-// modes it had; inside the call both are on; rounding and masks untouched.
+// The caller's control register comes back as it was, whatever combination
+// of the flush modes it had; inside the call they are on; rounding (and on
+// x86 the exception masks) untouched.
 TEST_F(ProcessTest, CallersDenormalModesAreRestored) {
-  const uint32_t original = _mm_getcsr();
-  const uint32_t modes = KV_MXCSR_FTZ | KV_MXCSR_DAZ;
-  const uint32_t rounding[] = {0x0000, 0x6000};  // nearest, toward zero
-  for (uint32_t r : rounding) {
-    for (uint32_t m : {0u, KV_MXCSR_FTZ, KV_MXCSR_DAZ, modes}) {
+#if defined(__aarch64__)
+  const uint32_t callerModes[] = {0u, KV_FPCR_FZ};
+  const uint32_t towardZero = 3u << 22;  // FPCR.RMode
+  const uint32_t flags = 0u;             // the exception flags are in FPSR
+#else
+  const uint32_t callerModes[] = {0u, KV_MXCSR_FTZ, KV_MXCSR_DAZ, KV_FP_FLUSH_BITS};
+  const uint32_t towardZero = 0x6000u;
+  const uint32_t flags = 0x3Fu;
+#endif
+  const uint32_t original = fpControlGet();
+  for (uint32_t r : {0u, towardZero}) {
+    for (uint32_t m : callerModes) {
       SCOPED_TRACE(testing::Message() << std::hex << r << " " << m);
-      const uint32_t caller = ((original & ~(modes | 0x6000u | 0x3Fu)) | r | m);
-      _mm_setcsr(caller);
+      const uint32_t caller = (original & ~(KV_FP_FLUSH_BITS | towardZero | flags)) | r | m;
+      fpControlSet(caller);
       Block b(64);
       process(b);
-      const uint32_t after = _mm_getcsr();
-      _mm_setcsr(original);
-      EXPECT_EQ(p->engine.csrAtProcess & modes, modes);
-      EXPECT_EQ(p->engine.csrAtProcess & 0x7F80u, caller & 0x7F80u);  // rounding and masks as the caller's
-      EXPECT_EQ(after & ~0x3Fu, caller & ~0x3Fu);  // exception flags may be raised, nothing else moves
+      const uint32_t after = fpControlGet();
+      fpControlSet(original);
+      EXPECT_EQ(p->engine.controlAtProcess & KV_FP_FLUSH_BITS, KV_FP_FLUSH_BITS);
+      EXPECT_EQ(p->engine.controlAtProcess & ~(KV_FP_FLUSH_BITS | flags), caller & ~(KV_FP_FLUSH_BITS | flags));
+      EXPECT_EQ(after & ~flags, caller & ~flags);  // exception flags may be raised, nothing else moves
     }
   }
 }

@@ -1,15 +1,28 @@
 # Checks one built Linux module:
-#   - it lies in its bundle as <name>.vst3/Contents/x86_64-linux/<name>.so,
+#   - it lies in its bundle as <name>.vst3/Contents/<PLATFORM_DIR>/<name>.so,
 #     with Contents/Resources beside it;
+#   - it is an ELF file for MACHINE (as readelf names it, e.g. AArch64);
+#   - its code has no fused multiply-add (GCC contracts a * b + c into one
+#     on aarch64 unless told not to), which would change the bits;
 #   - its dynamic symbol table defines exactly EXPORTS ("|"-separated,
 #     demangled);
 #   - it needs no library but libc.so.6 and libm.so.6, and nothing from the
 #     C++ runtime or libgcc_s.
-# Usage: cmake -DMODULE=<file> -DEXPORTS=<a|b|…> -DNM=<nm> -DREADELF=<readelf> -P check_module.cmake
+# Usage: cmake -DMODULE=<file> -DPLATFORM_DIR=<x86_64-linux|aarch64-linux> -DMACHINE=<readelf's name>
+#              -DEXPORTS=<a|b|…> -DNM=<nm> -DREADELF=<readelf> -DOBJDUMP=<objdump> -P check_module.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
 set(failures "")
+
+# Runs a tool (the arguments after <var>) with its standard output into
+# <var>; a failing tool is a failure of the check.
+macro(run_tool var)
+  execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE ${var} RESULT_VARIABLE tool_rc)
+  if(NOT tool_rc EQUAL 0)
+    list(APPEND failures "${ARGV1} failed on ${MODULE}")
+  endif()
+endmacro()
 
 # ---- Bundle layout ----
 get_filename_component(module_name ${MODULE} NAME_WE)
@@ -22,20 +35,31 @@ get_filename_component(bundle_name ${bundle_dir} NAME)
 if(NOT EXISTS ${MODULE})
   list(APPEND failures "module file missing: ${MODULE}")
 endif()
-if(NOT platform_name STREQUAL "x86_64-linux" OR NOT contents_name STREQUAL "Contents"
+if(NOT platform_name STREQUAL PLATFORM_DIR OR NOT contents_name STREQUAL "Contents"
    OR NOT bundle_name STREQUAL "${module_name}.vst3")
-  list(APPEND failures "module not at <name>.vst3/Contents/x86_64-linux/<name>.so: ${MODULE}")
+  list(APPEND failures "module not at <name>.vst3/Contents/${PLATFORM_DIR}/<name>.so: ${MODULE}")
 endif()
 if(NOT IS_DIRECTORY ${contents_dir}/Resources)
   list(APPEND failures "no Contents/Resources directory in ${bundle_dir}")
 endif()
 
-# ---- Exported symbols ----
-execute_process(COMMAND ${NM} -D --defined-only -C ${MODULE}
-  OUTPUT_VARIABLE nm_out RESULT_VARIABLE nm_rc)
-if(NOT nm_rc EQUAL 0)
-  list(APPEND failures "nm failed on ${MODULE}")
+# ---- The CPU ----
+run_tool(header_out ${READELF} -h ${MODULE})
+if(NOT header_out MATCHES "Machine: +([^\n]+)\n")
+  list(APPEND failures "no ELF header in ${MODULE}")
+elseif(NOT CMAKE_MATCH_1 STREQUAL MACHINE)
+  list(APPEND failures "built for ${CMAKE_MATCH_1}, not ${MACHINE}")
 endif()
+
+# ---- No fused multiply-add ----
+run_tool(code_out ${OBJDUMP} -d ${MODULE})
+string(REGEX MATCH "[ \t](v?fn?m(add|sub)[a-z0-9]*|fml[as])[ \t][^\n]*" fused "${code_out}")
+if(fused)
+  list(APPEND failures "fused multiply-add in the code: ${fused}")
+endif()
+
+# ---- Exported symbols ----
+run_tool(nm_out ${NM} -D --defined-only -C ${MODULE})
 string(REPLACE "\n" ";" nm_lines "${nm_out}")
 set(defined "")
 foreach(line IN LISTS nm_lines)
@@ -53,7 +77,7 @@ if(NOT defined STREQUAL expected)
 endif()
 
 # ---- Nothing from the C++ runtime ----
-execute_process(COMMAND ${NM} -D --undefined-only ${MODULE} OUTPUT_VARIABLE undefined_out)
+run_tool(undefined_out ${NM} -D --undefined-only ${MODULE})
 string(REPLACE "\n" ";" undefined_lines "${undefined_out}")
 foreach(line IN LISTS undefined_lines)
   if(line MATCHES "U (_Z[^ ]*|__cxa_[^ ]*|__gxx_[^ ]*|_Unwind_[^ ]*|[^ ]*@GLIBCXX[^ ]*|[^ ]*@CXXABI[^ ]*|[^ ]*@GCC_[^ ]*)")
@@ -62,10 +86,7 @@ foreach(line IN LISTS undefined_lines)
 endforeach()
 
 # ---- Needed libraries ----
-execute_process(COMMAND ${READELF} -d ${MODULE} OUTPUT_VARIABLE readelf_out RESULT_VARIABLE readelf_rc)
-if(NOT readelf_rc EQUAL 0)
-  list(APPEND failures "readelf failed on ${MODULE}")
-endif()
+run_tool(readelf_out ${READELF} -d ${MODULE})
 string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[[^]\n]+\\]" needed_lines "${readelf_out}")
 set(needed "")
 foreach(line IN LISTS needed_lines)
