@@ -46,6 +46,7 @@ Steinberg_tresult ParamValueQueue::addPoint(void* self, Steinberg_int32 sampleOf
                                             Steinberg_int32* index) {
   ParamValueQueue* q = queueOf(self);
   ++q->addPointCalls;
+  if (q->addPointFails) return Steinberg_kResultFalse;
   q->points.push_back({sampleOffset, value});
   if (index) *index = static_cast<Steinberg_int32>(q->points.size() - 1);
   return Steinberg_kResultOk;

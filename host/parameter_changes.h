@@ -32,10 +32,12 @@ class ParamValueQueue {
 
   std::vector<ParamPoint> points;
   // Faults: a point count other than points.size() (getPoint still refuses
-  // indices outside points), and getPoint refusing every index.
+  // indices outside points), getPoint refusing every index, and addPoint
+  // refusing every point (kResultFalse, nothing added).
   bool pointCountLies = false;
   Steinberg_int32 lyingPointCount = 0;
   bool getPointFails = false;
+  bool addPointFails = false;
   RefCounter refs;
   int getPointCalls = 0, addPointCalls = 0;
 

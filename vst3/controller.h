@@ -131,9 +131,10 @@ static Steinberg_tresult KV_VST3_API controllerGetParamStringByValue(void* self,
 
 // Reads text with TCharToD and stores its normalized value: paramMapToNormalized
 // (no clamping) for Volume, Master tune and Level, the number itself for the
-// pseudo-parameters. Unreadable text reads as 0 and still gives kResultOk.
-// Other IDs: kResultFalse, output untouched; null text or output:
-// kInvalidArgument. [controller thread]
+// pseudo-parameters; kResultOk. Text that holds no number, a value whose
+// normalized form is not finite (Master tune 0 or below) and other IDs:
+// kResultFalse, output untouched. Null text or output: kInvalidArgument.
+// [controller thread]
 static Steinberg_tresult KV_VST3_API controllerGetParamValueByString(void* self, Steinberg_Vst_ParamID id,
                                                                   Steinberg_Vst_TChar* string,
                                                                   Steinberg_Vst_ParamValue* valueNormalized) {
@@ -141,10 +142,13 @@ static Steinberg_tresult KV_VST3_API controllerGetParamValueByString(void* self,
   const int i = parameterIndexOfId(id);
   if (i < 0) return Steinberg_kResultFalse;
   if (string == nullptr || valueNormalized == nullptr) return Steinberg_kInvalidArgument;
+  if (!valueTextHasNumber(string)) return Steinberg_kResultFalse;
   double number = 0.0;
   TCharToD(string, &number);
-  *valueNormalized =
+  const double normalized =
       i < controllerRealParamCount ? paramMapToNormalized(parameterDataOfEntry(static_cast<size_t>(i)), number) : number;
+  if (!isfinite(normalized)) return Steinberg_kResultFalse;
+  *valueNormalized = normalized;
   return Steinberg_kResultOk;
 }
 

@@ -40,10 +40,14 @@ static inline void processEvents(pluginInstance* p, Steinberg_Vst_IEventList* ev
     // int32 range (or NaN): 0x80000000, the same on every processor.
     const float scaled = velocity * 127.0f;
     const int32_t velocityInt = fastTruncToInt32(scaled);
+    uint8_t velocityByte = static_cast<uint8_t>(velocityInt);
+    // The engine takes a note-on of byte 0 for a release: a soft note-on
+    // (below 1/127) or one whose byte wraps to 0 still sounds, at byte 1.
+    if (status == 0x90 && velocityByte == 0 && velocity > 0.0f) velocityByte = 1;
     const uint8_t message[3] = {
         static_cast<uint8_t>(status | static_cast<uint8_t>(channel)),
         static_cast<uint8_t>(pitch),
-        static_cast<uint8_t>(velocityInt),
+        velocityByte,
     };
     engineMidiMessage(&p->engine, message);
   }
@@ -92,8 +96,10 @@ static inline void processSilenceAll(Steinberg_Vst_ProcessData* data, Steinberg_
 }
 
 // Reports the meter reading, clamped to the Level range, when it differs
-// from the last one reported; the point goes at the block's last sample
-// (offset 0 for a block of no samples). [audio thread]
+// from the last one the host took; the point goes at the block's last sample
+// (offset 0 for a block of no samples). A reading the host could not take
+// (no output list, no queue, a refused point) is not counted as sent, so the
+// next block reports again. [audio thread]
 static inline void processLevelReport(pluginInstance* p, Steinberg_Vst_ProcessData* data, Steinberg_int32 numSamples) {
   const parameterData& level = parameterOutData[0];
   double v = engineGetParameter(&p->engine, level.engineIndex);
@@ -104,7 +110,6 @@ static inline void processLevelReport(pluginInstance* p, Steinberg_Vst_ProcessDa
   }
   const float reading = static_cast<float>(v);
   if (reading == p->levelSent) return;
-  p->levelSent = reading;
   Steinberg_Vst_IParameterChanges* out = data->outputParameterChanges;
   if (!out) return;
   const Steinberg_Vst_ParamID id = paramIdLevel;
@@ -112,14 +117,19 @@ static inline void processLevelReport(pluginInstance* p, Steinberg_Vst_ProcessDa
   Steinberg_Vst_IParamValueQueue* q = out->lpVtbl->addParameterData(out, &id, &index);
   if (!q) return;
   const Steinberg_int32 offset = numSamples > 0 ? numSamples - 1 : 0;
-  q->lpVtbl->addPoint(q, offset, paramMapToNormalized(level, static_cast<double>(reading)), &index);
+  if (q->lpVtbl->addPoint(q, offset, paramMapToNormalized(level, static_cast<double>(reading)), &index) == Steinberg_kResultOk) {
+    p->levelSent = reading;
+  }
 }
 
-// IAudioProcessor::process: renders one block. Always kResultOk. A negative
-// numSamples counts as a block of no samples. No allocation, no waiting.
+// IAudioProcessor::process: renders one block, kResultOk. A negative
+// numSamples counts as a block of no samples. A block of any sample size but
+// 32-bit is refused with kResultFalse: its buffers are not float32, so
+// nothing else of it is read and nothing written. No allocation, no waiting.
 // [audio thread, active]
 static Steinberg_tresult KV_VST3_API pluginProcess(void* self, Steinberg_Vst_ProcessData* data) {
   pluginInstance* p = KV_RECORD_OF(pluginInstance, vtblIAudioProcessor, self);
+  if (data->symbolicSampleSize != Steinberg_Vst_SymbolicSampleSizes_kSample32) return Steinberg_kResultFalse;
   const uint32_t savedMode = denormalsOn();
   const Steinberg_int32 numSamples = data->numSamples > 0 ? data->numSamples : 0;
 

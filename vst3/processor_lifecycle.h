@@ -245,15 +245,18 @@ static Steinberg_tresult KV_VST3_API pluginCanProcessSampleSize(void* /*self*/, 
 // No latency: 0 samples. [any thread]
 static Steinberg_uint32 KV_VST3_API pluginGetLatencySamples(void* /*self*/) { return 0; }
 
-// Stores the sample rate as float32 for the next setActive(true); the rest of
-// the setup is ignored. kResultOk. A rate that is NaN, negative or beyond
-// float32 (infinity included) is refused with kInvalidArgument and the stored
-// rate kept: the smoothing and meter coefficients made from it would turn the
+// Stores the sample rate as float32 for the next setActive(true); the mode
+// and the block size are ignored. kResultOk. A setup for any sample size but
+// 32-bit is refused with kResultFalse and the stored rate kept: the processor
+// renders float32 only. A rate that is NaN, negative or beyond float32
+// (infinity included) is refused with kInvalidArgument and the stored rate
+// kept: the smoothing and meter coefficients made from it would turn the
 // output into NaN (at once, or a few seconds after a change for a negative
 // rate). So is a positive rate so small (below about 1.3e-36 Hz) that the
 // test tone's phase step 440 / rate overflows: its sample would be NaN.
 // 0 is accepted: an empty test sample and silence. [setup thread, inactive]
 static Steinberg_tresult KV_VST3_API pluginSetupProcessing(void* self, Steinberg_Vst_ProcessSetup* setup) {
+  if (setup->symbolicSampleSize != Steinberg_Vst_SymbolicSampleSizes_kSample32) return Steinberg_kResultFalse;
   const double rate = setup->sampleRate;
   if (!(rate >= 0.0) || rate > 3.4028234663852886e38) return Steinberg_kInvalidArgument;
   const float fs = static_cast<float>(rate);

@@ -41,7 +41,7 @@ struct pluginInstance {
   uint8_t syncLock;                   // spin flag, 0 clear, 1 held; touched only by atomic exchanges
   bool synced;                        // the engine holds paramValuesSync; guarded by syncLock
   bool stateLoaded;                   // setState brought values the engine has not taken; guarded by syncLock
-  float levelSent;                    // last Level reported to the host, dB
+  float levelSent;                    // last Level the host took (its addPoint succeeded), dB
   float* outputs[KV_PROCESSOR_OUTPUT_CHANNELS];  // channel pointers of the current block, for the engine
   bool active;                        // the last setActive(true) succeeded with both buses active: process renders
   Steinberg_TBool outputBusActive;    // last activateBus state of the audio output bus (any nonzero is true)

@@ -188,3 +188,13 @@ KV_TCHARTOD_LINKAGE void TCharToD(const Steinberg_Vst_TChar* text, double* value
 }
 
 }  // extern "C"
+
+// True when TCharToD reads at least one digit of text: after an optional "-"
+// comes a digit, or "." and a digit. Otherwise ("", "abc", "+80", "-", ".")
+// the text holds no number and TCharToD's 0 is no reading of it.
+// [any thread] Reads at most the first three units of text.
+static bool valueTextHasNumber(const Steinberg_Vst_TChar* text) {
+  if (*text == u'-') ++text;
+  if (*text == u'.') ++text;
+  return *text >= u'0' && *text <= u'9';
+}

@@ -85,16 +85,48 @@ TEST_F(ControllerTest, TypedTextReadsBackNormalized) {
       {paramIdMasterTune, "440", 0.5},
       {paramIdLevel, "-30", 0.5},
       {paramIdChannelPressure, "0.75", 0.7500000000000001},  // 7 × 0.1 + 5 × (0.1 × 0.1)
-      {paramIdVolume, "abc", 0.0},                            // unreadable reads as 0, still accepted
       {paramIdVolume, "150 %", 1.5},                          // not clamped
-      {paramIdMasterTune, "0", -INFINITY},                    // log(0 / min) / span
-      {paramIdModWheel, "-", -0.0},
+      {paramIdVolume, "12.5 %", 0.125},                       // the number before the unit
+      {paramIdVolume, "1e3", 0.01},                           // no exponent: 1
+      {paramIdVolume, "0", 0.0},
+      {paramIdModWheel, "-0", -0.0},
+      {paramIdPitchBend, "-.5", -0.5},
+      {paramIdLevel, "-90", -0.5},                            // not clamped
   };
   for (const auto& c : cases) {
     std::u16string in = wide(c.text);
     double value = 42.0;
     ASSERT_EQ(ec()->getParamValueByString(self(), c.id, in.data(), &value), Steinberg_kResultOk) << c.text;
     EXPECT_SAME_BITS(value, c.normalized);
+  }
+}
+
+// Text with no number in it, and numbers whose normalized value is not
+// finite, are refused and the output left alone: a host must not store a
+// muted Volume for "loud" or an infinite Master tune for "abc".
+TEST_F(ControllerTest, TextWithoutAUsableNumberIsRefused) {
+  const struct {
+    Steinberg_Vst_ParamID id;
+    const char* text;
+  } cases[] = {
+      {paramIdVolume, "loud"},   {paramIdVolume, "+80"},      {paramIdVolume, ""},         {paramIdVolume, "-"},
+      {paramIdVolume, "."},      {paramIdVolume, "-."},       {paramIdVolume, " 50"},      {paramIdLevel, "abc"},
+      {paramIdModWheel, "--5"},  {paramIdChannelPressure, "e3"},
+      {paramIdMasterTune, "abc"},  // would read 0: log(0) is minus infinity
+      {paramIdMasterTune, "0"},    {paramIdMasterTune, "-0"},   {paramIdMasterTune, "-5"},  // log of 0 or below
+  };
+  for (const auto& c : cases) {
+    std::u16string in = wide(c.text);
+    double value = 42.0;
+    EXPECT_EQ(ec()->getParamValueByString(self(), c.id, in.data(), &value), Steinberg_kResultFalse) << '"' << c.text << '"';
+    EXPECT_SAME_BITS(value, 42.0);
+  }
+  // A run of digits beyond float64 reads as infinity: refused for every parameter.
+  std::u16string huge(400, u'9');
+  for (Steinberg_Vst_ParamID id : {paramIdVolume, paramIdMasterTune, paramIdLevel, paramIdPitchBend}) {
+    double value = 42.0;
+    EXPECT_EQ(ec()->getParamValueByString(self(), id, huge.data(), &value), Steinberg_kResultFalse) << std::hex << id;
+    EXPECT_SAME_BITS(value, 42.0);
   }
 }
 

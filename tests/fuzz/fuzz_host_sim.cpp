@@ -14,10 +14,12 @@
 // terminate, and it releases only the references it holds.
 //
 // Invariants, beyond no sanitizer report (address, undefined, leak): every
-// call gives the result its arguments call for; process returns kResultOk,
-// writes every sample of every channel it is given, each finite and of
-// magnitude at most 1.000001 (zeros while not rendering), leaves the
-// caller's flush-to-zero and denormals-are-zero bits as they were, and
+// call gives the result its arguments call for; process refuses a block of
+// samples other than 32-bit (kResultFalse, every buffer as it was) and
+// otherwise returns kResultOk, writes every sample of every channel it is
+// given, each finite and of magnitude at most 1.000001 (zeros while not
+// rendering); it leaves the caller's flush-to-zero and denormals-are-zero
+// bits as they were, and
 // reports Level only as normalized values in 0 … 1; setActive(true) fails
 // (kOutOfMemory) exactly when the test sample cannot be allocated; a saved
 // state is always a valid blob; reference counts follow the references

@@ -7,7 +7,8 @@
 // zero-terminated UTF-16 text, copied into an allocation of exactly its size.
 //
 // Invariants: the six IDs answer kResultOk and any other ID kResultFalse with
-// the buffer or output untouched; the text is terminated within 128 units
+// the buffer or output untouched (and so does text that holds no number, or
+// whose normalized value would not be finite); the text is terminated within 128 units
 // and holds only digits, "-", "." (and the letters of the forms for values
 // far outside every range); for real parameters at normalized 0 … 1 and for
 // every magnitude below 1e15 the text is the plain form, at most 6
@@ -43,21 +44,24 @@ Steinberg_Vst_ParamID pickId(FuzzInput& in) {
 
 // The number format read independently: "-"? digits ("." digit+)?, the
 // fraction accumulated with factors 0.1, 0.01 (as 0.1 * 0.1), ... .
-double referenceRead(const Steinberg_Vst_TChar* t) {
+// *digits (when given) counts the digits read.
+double referenceRead(const Steinberg_Vst_TChar* t, size_t* digits = nullptr) {
   bool negative = false;
+  size_t n = 0;
   if (*t == '-') {
     negative = true;
     ++t;
   }
   double v = 0.0;
-  for (; *t >= '0' && *t <= '9'; ++t) v = v * 10.0 + (*t - '0');
+  for (; *t >= '0' && *t <= '9'; ++t, ++n) v = v * 10.0 + (*t - '0');
   if (t[0] == '.' && t[1] >= '0' && t[1] <= '9') {
     double m = 1.0;
-    for (++t; *t >= '0' && *t <= '9'; ++t) {
+    for (++t; *t >= '0' && *t <= '9'; ++t, ++n) {
       m = m * 0.1;
       v = v + (*t - '0') * m;
     }
   }
+  if (digits) *digits = n;
   return negative ? -v : v;
 }
 
@@ -122,10 +126,16 @@ void valueByString(Steinberg_Vst_IEditController* c, FuzzInput& in) {
     KV_FUZZ_CHECK(r == Steinberg_kResultFalse);
     KV_FUZZ_CHECK(bitsOf(out) == bitsOf(sentinel));
   } else {
-    KV_FUZZ_CHECK(r == Steinberg_kResultOk);
-    const double number = referenceRead(text);
+    size_t digits = 0;
+    const double number = referenceRead(text, &digits);
     const double expected = i < 3 ? paramMapToNormalized(parameterDataOfEntry(static_cast<size_t>(i)), number) : number;
-    KV_FUZZ_CHECK(bitsOf(out) == bitsOf(expected) || (out != out && expected != expected));
+    if (digits == 0 || !isfinite(expected)) {
+      KV_FUZZ_CHECK(r == Steinberg_kResultFalse);
+      KV_FUZZ_CHECK(bitsOf(out) == bitsOf(sentinel));
+    } else {
+      KV_FUZZ_CHECK(r == Steinberg_kResultOk);
+      KV_FUZZ_CHECK(bitsOf(out) == bitsOf(expected));
+    }
   }
   free(text);
 }

@@ -1,5 +1,6 @@
 #include "kvhost/host_run.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sndfile.h>
 #include <stdlib.h>
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -39,19 +41,41 @@ bool fileExists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-HostRun runProgram(const std::string& program, const std::vector<std::string>& args, Stdout stdoutTo) {
+std::vector<std::string> filesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (const dirent* e = readdir(d))
+      if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+HostRun runProgram(const std::string& program, const std::vector<std::string>& args, Stdout stdoutTo, long long fileSizeLimit) {
   HostRun r;
   const std::string dir = makeTempDir();
-  const std::string outPath = stdoutTo == Stdout::discard ? "/dev/null" : dir + "/stdout", errPath = dir + "/stderr";
+  const bool piped = stdoutTo == Stdout::pipe || stdoutTo == Stdout::closedPipe;
+  const std::string outPath = stdoutTo == Stdout::discard ? "/dev/null" : stdoutTo == Stdout::full ? "/dev/full" : dir + "/stdout";
+  const std::string errPath = dir + "/stderr";
   int fds[2] = {-1, -1};
-  if (stdoutTo == Stdout::pipe && pipe(fds) != 0) return r;
+  if (piped && pipe(fds) != 0) return r;
+  // Under a file size limit standard error goes through a pipe (a file would
+  // be cut at the limit too); it is read when the program has ended.
+  int errFds[2] = {-1, -1};
+  if (fileSizeLimit >= 0 && pipe(errFds) != 0) return r;
+  if (stdoutTo == Stdout::closedPipe) close(fds[0]);
   const pid_t pid = fork();
   if (pid == 0) {
-    const int out = stdoutTo == Stdout::pipe ? fds[1] : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int out = piped ? fds[1] : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = fileSizeLimit >= 0 ? errFds[1] : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(out, 1);
     dup2(err, 2);
     if (stdoutTo == Stdout::pipe) close(fds[0]);
+    if (fileSizeLimit >= 0) {
+      const struct rlimit limit = {static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -59,8 +83,9 @@ HostRun runProgram(const std::string& program, const std::vector<std::string>& a
     execv(program.c_str(), argv.data());
     _exit(127);
   }
+  if (piped) close(fds[1]);
+  if (fileSizeLimit >= 0) close(errFds[1]);
   if (stdoutTo == Stdout::pipe) {
-    close(fds[1]);
     char chunk[65536];
     ssize_t n;
     while ((n = read(fds[0], chunk, sizeof chunk)) > 0) r.out.append(chunk, static_cast<size_t>(n));
@@ -68,13 +93,23 @@ HostRun runProgram(const std::string& program, const std::vector<std::string>& a
   }
   int status = 0;
   struct rusage usage = {};
-  if (pid > 0 && wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
+  if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
+    if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+  }
   r.peakRssKiB = usage.ru_maxrss;
   if (stdoutTo == Stdout::file) {
     r.out = readFile(outPath);
     unlink(outPath.c_str());
   }
-  r.err = readFile(errPath);
+  if (fileSizeLimit >= 0) {
+    char chunk[4096];
+    ssize_t n;
+    while ((n = read(errFds[0], chunk, sizeof chunk)) > 0) r.err.append(chunk, static_cast<size_t>(n));
+    close(errFds[0]);
+  } else {
+    r.err = readFile(errPath);
+  }
   unlink(errPath.c_str());
   rmdir(dir.c_str());
   return r;

@@ -8,17 +8,22 @@ namespace kvtest {
 
 struct HostRun {
   int status = -1;  // exit status; -1 if it did not exit normally
+  int signal = 0;   // the signal that ended it, if one did
   std::string out, err;
   long peakRssKiB = 0;  // the program's peak resident memory (getrusage of the child)
 };
 
 // Where the program's standard output goes: a file read back into out, a
-// pipe read into out as the program runs (nothing on it can seek), or
-// /dev/null.
-enum class Stdout { file, pipe, discard };
+// pipe read into out as the program runs (nothing on it can seek), a pipe
+// whose reader has gone before the program starts, /dev/null, or /dev/full
+// (every write fails: no space left).
+enum class Stdout { file, pipe, closedPipe, discard, full };
 
-// Runs program with args (no shell), capturing stdout and stderr.
-HostRun runProgram(const std::string& program, const std::vector<std::string>& args, Stdout stdoutTo = Stdout::file);
+// Runs program with args (no shell), capturing stdout and stderr; with a
+// fileSizeLimit (bytes, RLIMIT_FSIZE) no file it writes grows beyond that
+// (its standard error then goes through a pipe and must stay under 64 KiB).
+HostRun runProgram(const std::string& program, const std::vector<std::string>& args, Stdout stdoutTo = Stdout::file,
+                   long long fileSizeLimit = -1);
 
 // A fresh empty folder for one test's files.
 std::string makeTempDir();
@@ -26,6 +31,8 @@ std::string makeTempDir();
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 bool fileExists(const std::string& path);
+// The names in a folder, sorted, without . and ..
+std::vector<std::string> filesIn(const std::string& dir);
 
 struct WavData {
   int sampleRate = 0, channels = 0, format = 0;

@@ -33,7 +33,7 @@ class InfoTest : public ::testing::Test {
   static void TearDownTestSuite() { delete run_; }
   Json info() {
     EXPECT_EQ(run_->status, 0) << run_->err;
-    return kvtest::JsonReader::parse(run_->out);
+    return kvtest::parseStrictJson(run_->out);
   }
   static kvtest::HostRun* run_;
 };
@@ -41,12 +41,12 @@ kvtest::HostRun* InfoTest::run_ = nullptr;
 
 TEST_F(InfoTest, FactoryAndBothClassesAreTheDescriptors) {
   const Json j = info();
-  EXPECT_EQ(j["factory"]["vendor"].s, dataVendor);
-  EXPECT_EQ(j["factory"]["url"].s, dataVendorUrl);
-  EXPECT_EQ(j["factory"]["email"].s, dataVendorEmail);
-  EXPECT_EQ(j["factory"]["flags"].n, dataFactoryFlags);
+  EXPECT_EQ(j.at("factory").at("vendor").get<std::string>(), dataVendor);
+  EXPECT_EQ(j.at("factory").at("url").get<std::string>(), dataVendorUrl);
+  EXPECT_EQ(j.at("factory").at("email").get<std::string>(), dataVendorEmail);
+  EXPECT_EQ(j.at("factory").at("flags").get<double>(), dataFactoryFlags);
 
-  ASSERT_EQ(j["classes"].size(), 2u);
+  ASSERT_EQ(j.at("classes").size(), 2u);
   struct Expected {
     const uint32_t* cid;
     const char* category;
@@ -59,45 +59,45 @@ TEST_F(InfoTest, FactoryAndBothClassesAreTheDescriptors) {
   };
   for (size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
-    const Json& c = j["classes"][i];
-    EXPECT_EQ(c["cid"].s, hex(expected[i].cid));
-    EXPECT_EQ(c["category"].s, expected[i].category);
-    EXPECT_EQ(c["name"].s, expected[i].name);
-    EXPECT_EQ(c["narrow"]["name"].s, expected[i].name);
-    EXPECT_EQ(c["subCategories"].s, expected[i].subCategories);
-    EXPECT_EQ(c["classFlags"].n, expected[i].classFlags);
-    EXPECT_EQ(c["cardinality"].n, dataClassCardinality);
-    EXPECT_EQ(c["vendor"].s, "");
-    EXPECT_EQ(c["version"].s, ascii64(dataProductVersionW));
-    EXPECT_EQ(c["narrow"]["version"].s, dataProductVersion);
-    EXPECT_EQ(c["sdkVersion"].s, ascii64(dataVST3SDKVersionW));
-    EXPECT_EQ(c["narrow"]["sdkVersion"].s, dataVST3SDKVersion);
+    const Json& c = j.at("classes").at(i);
+    EXPECT_EQ(c.at("cid").get<std::string>(), hex(expected[i].cid));
+    EXPECT_EQ(c.at("category").get<std::string>(), expected[i].category);
+    EXPECT_EQ(c.at("name").get<std::string>(), expected[i].name);
+    EXPECT_EQ(c.at("narrow").at("name").get<std::string>(), expected[i].name);
+    EXPECT_EQ(c.at("subCategories").get<std::string>(), expected[i].subCategories);
+    EXPECT_EQ(c.at("classFlags").get<double>(), expected[i].classFlags);
+    EXPECT_EQ(c.at("cardinality").get<double>(), dataClassCardinality);
+    EXPECT_EQ(c.at("vendor").get<std::string>(), "");
+    EXPECT_EQ(c.at("version").get<std::string>(), ascii64(dataProductVersionW));
+    EXPECT_EQ(c.at("narrow").at("version").get<std::string>(), dataProductVersion);
+    EXPECT_EQ(c.at("sdkVersion").get<std::string>(), ascii64(dataVST3SDKVersionW));
+    EXPECT_EQ(c.at("narrow").at("sdkVersion").get<std::string>(), dataVST3SDKVersion);
   }
 }
 
 TEST_F(InfoTest, BusesAreOneMonoOutputAndOneEventInput) {
   const Json j = info();
-  ASSERT_EQ(j["buses"].size(), 2u);
+  ASSERT_EQ(j.at("buses").size(), 2u);
   const Steinberg_Vst_BusInfo* expected[2] = {&busInfoAudioOutput, &busInfoMidiInput};
   for (size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
-    const Json& b = j["buses"][i];
-    EXPECT_EQ(b["mediaType"].s, expected[i]->mediaType == Steinberg_Vst_MediaTypes_kAudio ? "audio" : "event");
-    EXPECT_EQ(b["direction"].s, expected[i]->direction == Steinberg_Vst_BusDirections_kInput ? "input" : "output");
-    EXPECT_EQ(b["index"].n, 0);
-    EXPECT_EQ(b["name"].s, ascii(expected[i]->name));
-    EXPECT_EQ(b["channelCount"].n, expected[i]->channelCount);
-    EXPECT_EQ(b["busType"].s, "main");
-    EXPECT_EQ(b["flags"].n, expected[i]->flags);
+    const Json& b = j.at("buses").at(i);
+    EXPECT_EQ(b.at("mediaType").get<std::string>(), expected[i]->mediaType == Steinberg_Vst_MediaTypes_kAudio ? "audio" : "event");
+    EXPECT_EQ(b.at("direction").get<std::string>(), expected[i]->direction == Steinberg_Vst_BusDirections_kInput ? "input" : "output");
+    EXPECT_EQ(b.at("index").get<double>(), 0);
+    EXPECT_EQ(b.at("name").get<std::string>(), ascii(expected[i]->name));
+    EXPECT_EQ(b.at("channelCount").get<double>(), expected[i]->channelCount);
+    EXPECT_EQ(b.at("busType").get<std::string>(), "main");
+    EXPECT_EQ(b.at("flags").get<double>(), expected[i]->flags);
   }
-  EXPECT_EQ(j["buses"][0]["arrangement"].n, static_cast<double>(dataOutputArrangement));
-  EXPECT_EQ(j["latencySamples"].n, 0);
-  EXPECT_EQ(j["tailSamples"].n, 0);
+  EXPECT_EQ(j.at("buses").at(0).at("arrangement").get<double>(), static_cast<double>(dataOutputArrangement));
+  EXPECT_EQ(j.at("latencySamples").get<double>(), 0);
+  EXPECT_EQ(j.at("tailSamples").get<double>(), 0);
 }
 
 TEST_F(InfoTest, SixParametersWithTheControllersTexts) {
   const Json j = info();
-  ASSERT_EQ(j["parameters"].size(), parameterCount);
+  ASSERT_EQ(j.at("parameters").size(), parameterCount);
   // The controller's texts at normalized 0, 0.5 and 1.
   const char* texts[parameterCount][3] = {
       {"0.00", "50.00", "100.00"}, {"415.30", "440.00", "466.16"}, {"-60.00", "-30.00", "0.00"},
@@ -106,20 +106,20 @@ TEST_F(InfoTest, SixParametersWithTheControllersTexts) {
   const char* defaults[parameterCount] = {"50.00", "440.00", "-60.00", "0.00", "0.50", "0.00"};
   for (size_t i = 0; i < parameterCount; ++i) {
     SCOPED_TRACE(i);
-    const Json& p = j["parameters"][i];
+    const Json& p = j.at("parameters").at(i);
     const Steinberg_Vst_ParameterInfo& e = parameterInfo[i];
-    EXPECT_EQ(p["id"].n, e.id);
-    EXPECT_EQ(p["title"].s, ascii(e.title));
-    EXPECT_EQ(p["shortTitle"].s, ascii(e.shortTitle));
-    EXPECT_EQ(p["units"].s, ascii(e.units));
-    EXPECT_EQ(p["stepCount"].n, e.stepCount);
-    EXPECT_EQ(p["defaultNormalized"].n, e.defaultNormalizedValue);
-    EXPECT_EQ(p["unitId"].n, e.unitId);
-    EXPECT_EQ(p["flags"].n, e.flags);
-    EXPECT_EQ(p["text"]["0"].s, texts[i][0]);
-    EXPECT_EQ(p["text"]["0.5"].s, texts[i][1]);
-    EXPECT_EQ(p["text"]["1"].s, texts[i][2]);
-    EXPECT_EQ(p["text"]["default"].s, defaults[i]);
+    EXPECT_EQ(p.at("id").get<double>(), e.id);
+    EXPECT_EQ(p.at("title").get<std::string>(), ascii(e.title));
+    EXPECT_EQ(p.at("shortTitle").get<std::string>(), ascii(e.shortTitle));
+    EXPECT_EQ(p.at("units").get<std::string>(), ascii(e.units));
+    EXPECT_EQ(p.at("stepCount").get<double>(), e.stepCount);
+    EXPECT_EQ(p.at("defaultNormalized").get<double>(), e.defaultNormalizedValue);
+    EXPECT_EQ(p.at("unitId").get<double>(), e.unitId);
+    EXPECT_EQ(p.at("flags").get<double>(), e.flags);
+    EXPECT_EQ(p.at("text").at("0").get<std::string>(), texts[i][0]);
+    EXPECT_EQ(p.at("text").at("0.5").get<std::string>(), texts[i][1]);
+    EXPECT_EQ(p.at("text").at("1").get<std::string>(), texts[i][2]);
+    EXPECT_EQ(p.at("text").at("default").get<std::string>(), defaults[i]);
   }
 }
 
@@ -131,15 +131,15 @@ TEST_F(InfoTest, MidiAssignmentsOnAllSixteenChannels) {
   } expected[] = {{Steinberg_Vst_ControllerNumbers_kCtrlModWheel, paramIdModWheel},
                   {Steinberg_Vst_ControllerNumbers_kAfterTouch, paramIdChannelPressure},
                   {Steinberg_Vst_ControllerNumbers_kPitchBend, paramIdPitchBend}};
-  ASSERT_EQ(j["midiAssignments"].size(), 3u);
+  ASSERT_EQ(j.at("midiAssignments").size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
-    const Json& m = j["midiAssignments"][i];
-    EXPECT_EQ(m["busIndex"].n, 0);
-    EXPECT_EQ(m["controller"].n, expected[i].controller);
-    EXPECT_EQ(m["parameterId"].n, expected[i].id);
-    ASSERT_EQ(m["channels"].size(), 16u);
-    for (size_t ch = 0; ch < 16; ++ch) EXPECT_EQ(m["channels"][ch].n, ch);
+    const Json& m = j.at("midiAssignments").at(i);
+    EXPECT_EQ(m.at("busIndex").get<double>(), 0);
+    EXPECT_EQ(m.at("controller").get<double>(), expected[i].controller);
+    EXPECT_EQ(m.at("parameterId").get<double>(), expected[i].id);
+    ASSERT_EQ(m.at("channels").size(), 16u);
+    for (size_t ch = 0; ch < 16; ++ch) EXPECT_EQ(m.at("channels").at(ch).get<size_t>(), ch);
   }
 }
 

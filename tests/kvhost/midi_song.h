@@ -1,11 +1,24 @@
-// A Standard MIDI File built byte by byte for the tests: format 1, two
-// tracks, 480 ticks a quarter note, a tempo change, running status, and
-// controller, pitch-bend and channel-pressure messages.
+// Standard MIDI Files built byte by byte for the tests: the chunks they are
+// made of, and one example song in format 1 with two tracks, 480 ticks a
+// quarter note, a tempo change, running status, and controller, pitch-bend
+// and channel-pressure messages.
 #pragma once
 
 #include <string>
 
 namespace kvtest {
+
+// A chunk: its four-letter type, its length (32 bits, big-endian), its body.
+inline std::string midiChunk(const std::string& type, const std::string& body) {
+  const size_t n = body.size();
+  return type + std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)} + body;
+}
+
+// A header chunk of 6 bytes: format, number of tracks, division.
+inline std::string midiHeader(int format, int tracks, int division) {
+  return midiChunk("MThd", std::string{char(format >> 8), char(format), char(tracks >> 8), char(tracks), char(division >> 8),
+                                       char(division)});
+}
 
 // The song, in seconds (tempo 120 bpm, from tick 960 = 1 s on 60 bpm):
 //   track 0: note 60 velocity 100 from 0 to 0.5 s (its note-off a note-on of
@@ -17,12 +30,7 @@ namespace kvtest {
 //            90 and note 69 velocity 127 until 3 s, channel 2.
 // As --note options: 60:0:0.5:100, 64:1:1.5:80, 69:2:3:127.
 inline std::string exampleSong() {
-  auto chunk = [](const std::string& id, const std::string& body) {
-    const size_t n = body.size();
-    return id + std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)} + body;
-  };
   using s = std::string;
-  const s header = s("\x00\x01\x00\x02\x01\xE0", 6);  // format 1, two tracks, 480 ticks a quarter
   const s track0 = s("\x00\xFF\x51\x03\x07\xA1\x20", 7)  // tempo 500000 us a quarter
                    + s("\x00\x90\x3C\x64", 4)            // note-on 60, 100
                    + s("\x83\x60\x3C\x00", 4)            // +480: running status, note 60 velocity 0
@@ -38,7 +46,7 @@ inline std::string exampleSong() {
                    + s("\x00\x92\x45\x7F", 4)            // note-on 69, 127
                    + s("\x83\x60\x45\x00", 4)            // +480 (3 s): running status, velocity 0
                    + s("\x00\xFF\x2F\x00", 4);
-  return chunk("MThd", header) + chunk("MTrk", track0) + chunk("MTrk", track1);
+  return midiHeader(1, 2, 480) + midiChunk("MTrk", track0) + midiChunk("MTrk", track1);
 }
 
 }  // namespace kvtest

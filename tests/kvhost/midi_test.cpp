@@ -51,6 +51,11 @@ TEST(MidiFile, PlaysAsTheSameNotesOnTheCommandLine) {
   rmdir(dir.c_str());
 }
 
+// The MIDI file the README's examples play is the song above, byte for byte.
+TEST(MidiFile, TheShippedExampleIsTheTestedSong) {
+  EXPECT_EQ(kvtest::readFile(KV_TEST_EXAMPLE_SONG), kvtest::exampleSong());
+}
+
 // A note of a file shorter than a block would not sound: it is skipped with a
 // warning, and the rest plays.
 TEST(MidiFile, ANoteInsideOneBlockIsSkippedWithAWarning) {
@@ -63,6 +68,86 @@ TEST(MidiFile, ANoteInsideOneBlockIsSkippedWithAWarning) {
             std::string::npos)
       << r.run.err;
   EXPECT_NE(r.run.out.find("2 notes played"), std::string::npos) << r.run.out;
+  unlink(song.c_str());
+  rmdir(dir.c_str());
+}
+
+// Pitch bend reaches the controller's mapping (and the processor, as a
+// parameter change) fully up as exactly 1, at the centre as exactly 0.5 and
+// fully down as 0: what the proxy module in front of the plug-in reports.
+TEST(MidiFile, PitchBendArrivesAsExactlyOneAHalfAndZero) {
+  const std::string dir = kvtest::makeTempDir();
+  const std::string song = dir + "/bend.mid";
+  const std::string track = std::string("\x00\xE0\x7F\x7F", 4)     // 0 s: 16383, fully up
+                            + std::string("\x83\x60\xE0\x00\x40", 5)  // 0.5 s: 8192, the centre
+                            + std::string("\x83\x60\xE0\x00\x00", 5)  // 1 s: 0, fully down
+                            + std::string("\x83\x60\xB0\x01\x00", 5)  // 1.5 s: mod wheel 0, the last event
+                            + std::string("\x00\xFF\x2F\x00", 4);
+  const std::string header = std::string("MThd\0\0\0\6\0\0\0\1\x01\xE0", 14);  // format 0, 480 ticks a quarter
+  kvtest::writeFile(song, header + "MTrk" + std::string{0, 0, 0, static_cast<char>(track.size())} + track);
+  const kvtest::RenderRun r =
+      kvtest::renderWav(KV_TEST_KVHOST, std::string(KV_TEST_FAKE_BUNDLES) + "/kv_fake_proxy.vst3", {song, "--length", "1.6"});
+  ASSERT_EQ(r.run.status, 0) << r.run.err;
+  EXPECT_NE(r.run.err.find("proxy: change 0x67750F56 0x1p+0\nproxy: change 0x67750F56 0x1p-1\nproxy: change 0x67750F56 0x0p+0\n"),
+            std::string::npos)
+      << r.run.err;
+  unlink(song.c_str());
+  rmdir(dir.c_str());
+}
+
+// Files that play as notes typed on the command line, bit for bit, with the
+// warnings and summary each gives.
+struct SameAsTyped {
+  const char* what;
+  std::string file;
+  Args typed;
+  size_t lostNotes;     // "starts and ends inside one block" warnings
+  std::string warning;  // one more warning line, after "FILE: "; empty: none
+  std::string summary;  // part of the summary line
+};
+
+TEST(MidiFile, PlaysAsTheNotesTypedWithItsWarnings) {
+  using s = std::string;
+  const s end("\x00\xFF\x2F\x00", 4);
+  std::string sixLost;  // six notes whose note-offs share their note-on's tick
+  for (char key = 60; key < 66; ++key) sixLost += s("\x00\x90", 2) + key + s("\x40\x00\x80", 3) + key + s("\x00", 1);
+  const std::vector<SameAsTyped> cases = {
+      {"a note-off on its note-on's tick is skipped, not held; no tempo event is 120 bpm",
+       kvtest::midiHeader(1, 1, 480) + kvtest::midiChunk("MTrk", s("\x00\x90\x3C\x64\x00\x80\x3C\x00", 8) +
+                                                                     s("\x83\x60\x90\x40\x50\x83\x60\x80\x40\x00", 10) + end),
+       {"--note", "64:0.5:1:80"}, 1, "", "1 tracks, 1 notes played"},
+      {"velocity 1 sounds as typed", kvtest::midiHeader(0, 1, 480) + kvtest::midiChunk("MTrk", s("\x00\x90\x45\x01\x83\x60\x45\x00", 8) + end),
+       {"--note", "69:0:0.5:1"}, 0, "", "1 tracks, 1 notes played"},
+      {"an SMPTE division counts seconds, tempo aside; a longer header and other chunks are skipped",
+       kvtest::midiChunk("MThd", s("\x00\x01\x00\x01\xE7\x28\x00\x00", 8)) + kvtest::midiChunk("XXyz", "other") +
+           kvtest::midiChunk("MTrk", s("\x00\xFF\x51\x03\x0F\x42\x40\x87\x68\x90\x45\x7F\x87\x68\x45\x00", 16) + end),
+       {"--note", "69:1:2"}, 0, "", "1 tracks, 1 notes played"},
+      {"events past the longest render are cut",
+       kvtest::midiHeader(1, 1, 480) + kvtest::midiChunk("MTrk", s("\x00\x90\x45\x64\x83\x60\x80\x45\x00", 9) +
+                                                                     s("\xFF\xFF\xFF\x7F\x90\x45\x64", 7) + end),
+       {"--note", "69:0:0.5:100"}, 0, "the events after 5591.405 s lie past the longest render at 48000 Hz and are cut",
+       "1 tracks, 1 notes played"},
+      {"every lost note is counted", kvtest::midiHeader(1, 1, 480) + kvtest::midiChunk("MTrk", sixLost + end), {"--length", "1"}, 3,
+       "3 more such notes", "1 tracks, 0 notes played"},
+  };
+  const std::string dir = kvtest::makeTempDir();
+  const std::string song = dir + "/song.mid";
+  for (const SameAsTyped& c : cases) {
+    SCOPED_TRACE(c.what);
+    kvtest::writeFile(song, c.file);
+    const kvtest::RenderRun typed = render(c.typed), played = render({song});
+    ASSERT_EQ(typed.run.status, 0) << typed.run.err;
+    ASSERT_EQ(played.run.status, 0) << played.run.err;
+    ASSERT_TRUE(played.wav.ok);
+    EXPECT_TRUE(kvtest::sameBits(typed.wav.samples, played.wav.samples));
+    size_t lost = 0;
+    for (size_t at = 0; (at = played.run.err.find("starts and ends inside one block", at)) != std::string::npos; ++at) ++lost;
+    EXPECT_EQ(lost, c.lostNotes) << played.run.err;
+    if (!c.warning.empty()) {
+      EXPECT_NE(played.run.err.find("kvhost: warning: " + song + ": " + c.warning + "\n"), std::string::npos) << played.run.err;
+    }
+    EXPECT_NE(played.run.out.find(song + ": " + c.summary), std::string::npos) << played.run.out;
+  }
   unlink(song.c_str());
   rmdir(dir.c_str());
 }

@@ -195,6 +195,7 @@ TEST(Render, TheWavFileHasTheRateTheFormatAndTheLengthAsked) {
   } cases[] = {
       {{"--rate", "44100", "--length", "0.5", "--block", "4096"}, 44100, 22050},  // last block partial
       {{"--rate", "96000", "--length", "0.01", "--block", "1"}, 96000, 960},
+      {{"--rate=96000", "--length=0.01", "--block=1"}, 96000, 960},  // --opt=value alike
       {{"--note", "69:0:0.25"}, 48000, 60000},  // default: one second after the last event
       {{"--rate", "8000", "--param", "Volume=10@0.5"}, 8000, 12000},
       {{}, 48000, 48000},  // nothing to play: one second of silence
@@ -352,11 +353,33 @@ TEST(Render, OfTwoChangesAtTheSameTimeTheLastGivenCounts) {
   rmdir(dir.c_str());
 }
 
+// A velocity v reaches the plug-in as v / 127 in single precision: 127 as
+// exactly 1, and 1 as a note that sounds (the processor makes it MIDI
+// velocity 1 again, not 0, a note-off), as the proxy module in front of the
+// plug-in reports.
+TEST(Render, VelocitiesArriveAsTheHostsZeroToOneValue) {
+  const Render r = render(std::string(KV_TEST_FAKE_BUNDLES) + "/kv_fake_proxy.vst3",
+                          {"--note", "69:0:1:1", "--note", "60:1:2:127", "--length", "2"});
+  ASSERT_EQ(r.run.status, 0) << r.run.err;
+  EXPECT_NE(r.run.err.find("proxy: note-on 69 velocity 0x1.020408p-7\n"), std::string::npos) << r.run.err;
+  EXPECT_NE(r.run.err.find("proxy: note-on 60 velocity 0x1p+0\n"), std::string::npos) << r.run.err;
+  EXPECT_GT(peakOf(r.wav.samples, 4800, 48000), 0.1);
+  EXPECT_GT(peakOf(r.wav.samples, 52800, 96000), 0.1);
+}
+
+// The whole program's help (the manual page) has every command's options;
+// a command's help, its own.
 TEST(Render, HelpSaysWhatStateDoes) {
-  const kvtest::HostRun r = kvtest::runProgram(KV_TEST_KVHOST, {"--help"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("if FILE exists, the processor's state is loaded"), std::string::npos);
-  EXPECT_NE(r.out.find("after rendering the state\n                           is saved to FILE"), std::string::npos);
+  for (const Args& args : {Args{"--help"}, Args{"render", "--help"}, Args{"render", "-h"}}) {
+    SCOPED_TRACE(args[0]);
+    const kvtest::HostRun r = kvtest::runProgram(KV_TEST_KVHOST, args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("--state FILE "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("if FILE exists, the processor's state is loaded"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("after rendering the\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("state is saved to FILE"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Timing:\n"), std::string::npos) << r.out;
+  }
 }
 
 TEST(Render, VersionIsTheProjectsVersion) {

@@ -31,14 +31,14 @@ std::string bundleName() {
 Json readModuleInfo() {
   const std::string text = readFile(std::string(KV_TEST_BUNDLE) + "/Contents/Resources/moduleinfo.json");
   EXPECT_FALSE(text.empty());
-  return kvtest::JsonReader::parse(text);
+  return kvtest::parseStrictJson(text);
 }
 
 // Every key of o is in allowed, and every key in required is there.
 void expectKeys(const Json& o, const std::set<std::string>& allowed, const std::set<std::string>& required) {
-  ASSERT_EQ(o.kind, Json::object);
-  for (const auto& m : o.members) EXPECT_TRUE(allowed.count(m.first)) << "key not in the schema: " << m.first;
-  for (const std::string& k : required) EXPECT_TRUE(o.has(k)) << "required key missing: " << k;
+  ASSERT_TRUE(o.is_object());
+  for (const auto& m : o.items()) EXPECT_TRUE(allowed.count(m.key())) << "key not in the schema: " << m.key();
+  for (const std::string& k : required) EXPECT_TRUE(o.contains(k)) << "required key missing: " << k;
 }
 
 std::string utf8(const Steinberg_char16* t, size_t n) {
@@ -84,26 +84,23 @@ class LoadedModule {
 TEST(ModuleInfo, KeysAndTypesFollowTheSchema) {
   const Json j = readModuleInfo();
   expectKeys(j, {"Name", "Version", "Factory Info", "Compatibility", "Classes"}, {"Name", "Version", "Factory Info", "Classes"});
-  EXPECT_EQ(j["Name"].kind, Json::string);
-  EXPECT_EQ(j["Version"].kind, Json::string);
-  const Json& fi = j["Factory Info"];
+  EXPECT_TRUE(j.at("Name").is_string());
+  EXPECT_TRUE(j.at("Version").is_string());
+  const Json& fi = j.at("Factory Info");
   expectKeys(fi, {"Vendor", "URL", "E-Mail", "Flags"}, {"Vendor", "URL", "E-Mail", "Flags"});
-  expectKeys(fi["Flags"], {"Unicode", "Classes Discardable", "Component Non Discardable"}, {});
-  for (const auto& m : fi["Flags"].members) EXPECT_EQ(m.second.kind, Json::boolean) << m.first;
-  ASSERT_EQ(j["Classes"].kind, Json::array);
-  for (const Json& c : j["Classes"].items) {
+  expectKeys(fi.at("Flags"), {"Unicode", "Classes Discardable", "Component Non Discardable"}, {});
+  for (const auto& m : fi.at("Flags").items()) EXPECT_TRUE(m.value().is_boolean()) << m.key();
+  ASSERT_TRUE(j.at("Classes").is_array());
+  for (const Json& c : j.at("Classes")) {
     expectKeys(c,
                {"CID", "Category", "Name", "Vendor", "Version", "SDKVersion", "Sub Categories", "Class Flags", "Cardinality",
                 "Snapshots"},
                {"CID", "Category", "Name", "Vendor", "Version", "SDKVersion", "Class Flags", "Cardinality"});
-    for (const char* k : {"CID", "Category", "Name", "Vendor", "Version", "SDKVersion"}) EXPECT_EQ(c[k].kind, Json::string) << k;
-    EXPECT_EQ(c["CID"].s.size(), 32u);
-    EXPECT_EQ(c["CID"].s.find_first_not_of("0123456789ABCDEF"), std::string::npos);
-    for (const char* k : {"Class Flags", "Cardinality"}) {
-      EXPECT_EQ(c[k].kind, Json::number) << k;
-      EXPECT_EQ(c[k].n, static_cast<double>(static_cast<long long>(c[k].n))) << k;  // an integer
-    }
-    EXPECT_EQ(c["Snapshots"].kind, Json::array);
+    for (const char* k : {"CID", "Category", "Name", "Vendor", "Version", "SDKVersion"}) EXPECT_TRUE(c.at(k).is_string()) << k;
+    EXPECT_EQ(c.at("CID").get<std::string>().size(), 32u);
+    EXPECT_EQ(c.at("CID").get<std::string>().find_first_not_of("0123456789ABCDEF"), std::string::npos);
+    for (const char* k : {"Class Flags", "Cardinality"}) EXPECT_TRUE(c.at(k).is_number_integer()) << k;
+    EXPECT_TRUE(c.at("Snapshots").is_array());
   }
 }
 
@@ -113,55 +110,60 @@ TEST(ModuleInfo, SaysWhatTheFactoryReports) {
   ASSERT_NE(m.factory, nullptr);
   Steinberg_IPluginFactory3* f = m.factory;
 
-  EXPECT_EQ(j["Name"].s, bundleName());
+  EXPECT_EQ(j.at("Name").get<std::string>(), bundleName());
   Steinberg_PFactoryInfo fi;
   ASSERT_EQ(f->lpVtbl->getFactoryInfo(f, &fi), Steinberg_kResultOk);
-  EXPECT_EQ(j["Factory Info"]["Vendor"].s, fi.vendor);
-  EXPECT_EQ(j["Factory Info"]["URL"].s, fi.url);
-  EXPECT_EQ(j["Factory Info"]["E-Mail"].s, fi.email);
-  const Json& flags = j["Factory Info"]["Flags"];
-  EXPECT_EQ(flags["Unicode"].b, (fi.flags & Steinberg_PFactoryInfo_kUnicode) != 0);
-  EXPECT_EQ(flags["Classes Discardable"].b, (fi.flags & Steinberg_PFactoryInfo_kClassesDiscardable) != 0);
-  EXPECT_EQ(flags["Component Non Discardable"].b, (fi.flags & Steinberg_PFactoryInfo_kComponentNonDiscardable) != 0);
+  EXPECT_EQ(j.at("Factory Info").at("Vendor").get<std::string>(), fi.vendor);
+  EXPECT_EQ(j.at("Factory Info").at("URL").get<std::string>(), fi.url);
+  EXPECT_EQ(j.at("Factory Info").at("E-Mail").get<std::string>(), fi.email);
+  const Json& flags = j.at("Factory Info").at("Flags");
+  EXPECT_EQ(flags.at("Unicode").get<bool>(), (fi.flags & Steinberg_PFactoryInfo_kUnicode) != 0);
+  EXPECT_EQ(flags.at("Classes Discardable").get<bool>(), (fi.flags & Steinberg_PFactoryInfo_kClassesDiscardable) != 0);
+  EXPECT_EQ(flags.at("Component Non Discardable").get<bool>(), (fi.flags & Steinberg_PFactoryInfo_kComponentNonDiscardable) != 0);
 
   const Steinberg_int32 count = f->lpVtbl->countClasses(f);
-  ASSERT_EQ(j["Classes"].size(), static_cast<size_t>(count));
+  ASSERT_EQ(j.at("Classes").size(), static_cast<size_t>(count));
   for (Steinberg_int32 i = 0; i < count; ++i) {
     SCOPED_TRACE(i);
     Steinberg_PClassInfo2 c2;
     Steinberg_PClassInfoW cw;
     ASSERT_EQ(f->lpVtbl->getClassInfo2(f, i, &c2), Steinberg_kResultOk);
     ASSERT_EQ(f->lpVtbl->getClassInfoUnicode(f, i, &cw), Steinberg_kResultOk);
-    const Json& c = j["Classes"][static_cast<size_t>(i)];
-    EXPECT_EQ(c["CID"].s, hex(c2.cid));  // Linux byte order: the four words in order
-    EXPECT_EQ(c["Category"].s, c2.category);
-    EXPECT_EQ(c["Name"].s, c2.name);
-    EXPECT_EQ(c["Name"].s, utf8(cw.name, 64));
+    const Json& c = j.at("Classes").at(static_cast<size_t>(i));
+    EXPECT_EQ(c.at("CID").get<std::string>(), hex(c2.cid));  // Linux byte order: the four words in order
+    EXPECT_EQ(c.at("Category").get<std::string>(), c2.category);
+    EXPECT_EQ(c.at("Name").get<std::string>(), c2.name);
+    EXPECT_EQ(c.at("Name").get<std::string>(), utf8(cw.name, 64));
     // An empty class vendor stands for the factory's.
-    EXPECT_EQ(c["Vendor"].s, c2.vendor[0] ? std::string(c2.vendor) : std::string(fi.vendor));
-    EXPECT_EQ(c["Version"].s, c2.version);
-    EXPECT_EQ(c["Version"].s, utf8(cw.version, 64));
-    EXPECT_EQ(c["SDKVersion"].s, utf8(cw.sdkVersion, 64));
+    EXPECT_EQ(c.at("Vendor").get<std::string>(), c2.vendor[0] ? std::string(c2.vendor) : std::string(fi.vendor));
+    EXPECT_EQ(c.at("Version").get<std::string>(), c2.version);
+    EXPECT_EQ(c.at("Version").get<std::string>(), utf8(cw.version, 64));
+    EXPECT_EQ(c.at("SDKVersion").get<std::string>(), utf8(cw.sdkVersion, 64));
     std::vector<std::string> subs;
-    for (const Json& s : c.has("Sub Categories") ? c["Sub Categories"].items : std::vector<Json>()) subs.push_back(s.s);
+    for (const Json& s : c.value("Sub Categories", Json::array())) subs.push_back(s.get<std::string>());
     std::string joined;
     for (size_t k = 0; k < subs.size(); ++k) joined += (k ? "|" : "") + subs[k];
     EXPECT_EQ(joined, c2.subCategories);
-    EXPECT_EQ(c.has("Sub Categories"), c2.subCategories[0] != 0);
-    EXPECT_EQ(c["Class Flags"].n, c2.classFlags);
-    EXPECT_EQ(c["Cardinality"].n, c2.cardinality);
-    EXPECT_EQ(c["Snapshots"].size(), 0u);
+    EXPECT_EQ(c.contains("Sub Categories"), c2.subCategories[0] != 0);
+    EXPECT_EQ(c.at("Class Flags").get<double>(), c2.classFlags);
+    EXPECT_EQ(c.at("Cardinality").get<double>(), c2.cardinality);
+    EXPECT_EQ(c.at("Snapshots").size(), 0u);
   }
 }
 
-// The reader the checks above rely on (compiled into one of the two programs).
+// The reader the checks above rely on (compiled into one of the two
+// programs): what strict JSON refuses, and a key twice in one object (not
+// in two).
 #if KV_TEST_JSON_READER
 TEST(ModuleInfoReader, RefusesWhatStrictJsonRefuses) {
-  for (const char* bad : {"{\"a\": 1,}", "{\"a\": 1, \"a\": 2}", "[1, 2,]", "{a: 1}", "{\"a\": NaN}", "// c\n{}", "{\"a\": 01}"}) {
+  for (const char* bad : {"{\"a\": 1,}", "{\"a\": 1, \"a\": 2}", "{\"x\": {\"a\": 1, \"a\": 1}}", "[1, 2,]", "{a: 1}",
+                          "{\"a\": NaN}", "// c\n{}", "{\"a\": 01}", "{\"a\": 1} {\"b\": 2}"}) {
     SCOPED_TRACE(bad);
-    EXPECT_THROW(kvtest::JsonReader::parse(bad), std::runtime_error);
+    EXPECT_THROW(kvtest::parseStrictJson(bad), std::runtime_error);
   }
-  EXPECT_EQ(kvtest::JsonReader::parse("{\"a\": [true, null, -1.5e2, \"\\u00e9\"]}")["a"][2].n, -150.0);
+  const Json j = kvtest::parseStrictJson("{\"a\": [true, null, -1.5e2, \"\\u00e9\"], \"b\": {\"a\": [{\"b\": 2}, {\"b\": 3}]}}");
+  EXPECT_EQ(j.at("a").at(2).get<double>(), -150.0);
+  EXPECT_EQ(j.at("a").at(3).get<std::string>(), "\u00e9");
 }
 #endif
 

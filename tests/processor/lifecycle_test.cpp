@@ -176,14 +176,16 @@ TEST_F(LifecycleTest, ActivationSequence) {
 // setupProcessing stores the rate for the next activation; a rate from which
 // the engine would make NaN (not a number, negative, beyond float32, or so
 // small that the test tone's phase step 440 / rate overflows) is refused and
-// the stored rate kept.
+// the stored rate kept, and so is a setup for samples other than 32-bit.
 TEST_F(LifecycleTest, SetupProcessingStoresUsableRatesAndRefusesTheRest) {
   ASSERT_EQ(initialize(), Steinberg_kResultOk);
+  const Steinberg_int32 k64 = Steinberg_Vst_SymbolicSampleSizes_kSample64;
   const struct {
     const char* name;
     double rate;
     Steinberg_tresult result;
     float stored;
+    Steinberg_int32 sampleSize = Steinberg_Vst_SymbolicSampleSizes_kSample32;
   } cases[] = {
       {"usual", 48000.0, Steinberg_kResultOk, 48000.0f},
       {"zero: an empty sample, silence", 0.0, Steinberg_kResultOk, 0.0f},
@@ -195,11 +197,15 @@ TEST_F(LifecycleTest, SetupProcessingStoresUsableRatesAndRefusesTheRest) {
       {"infinity", INFINITY, Steinberg_kInvalidArgument, 44100.0f},
       {"beyond float32", 3.5e38, Steinberg_kInvalidArgument, 44100.0f},
       {"so small the phase step overflows", 1.2e-36, Steinberg_kInvalidArgument, 44100.0f},
+      {"64-bit samples", 96000.0, Steinberg_kResultFalse, 44100.0f, k64},
+      {"64-bit samples at a NaN rate", NAN, Steinberg_kResultFalse, 44100.0f, k64},
+      {"an unknown sample size", 96000.0, Steinberg_kResultFalse, 44100.0f, 2},
+      {"a negative sample size", 96000.0, Steinberg_kResultFalse, 44100.0f, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(setup(44100.0), Steinberg_kResultOk);
-    EXPECT_EQ(setup(c.rate), c.result);
+    EXPECT_EQ(setup(c.rate, c.sampleSize), c.result);
     EXPECT_EQ(bitsOf(p->sampleRate), bitsOf(c.stored));
   }
 }

@@ -29,17 +29,22 @@ TEST_F(ProcessTest, NoteEventsBecomeMidiMessagesInListOrder) {
   } cases[] = {
       {kvhost::noteOn(0, 69, 1.0f), 0x90, 69, 127},
       {kvhost::noteOn(3, 60, 0.5f), 0x93, 60, 63},
-      {kvhost::noteOn(15, 127, 1.0f / 128.0f), 0x9F, 127, 0},  // below 1/127
+      {kvhost::noteOn(15, 127, 1.0f / 128.0f), 0x9F, 127, 1},  // below 1/127: still a note-on
       {kvhost::noteOff(2, 69, 0.0f), 0x82, 69, 0},
       {kvhost::noteOff(0, 64, 1.0f), 0x80, 64, 127},
+      {kvhost::noteOff(0, 64, 1.0f / 128.0f), 0x80, 64, 0},  // a note-off's byte as it comes
       {kvhost::noteOn(16, 60, 1.0f), 0x90, 60, 127},        // 0x90 | 16 = 0x90 | 0x10: no range check
       {kvhost::noteOn(0x21, 0x1C5, 1.0f), 0xB1, 0xC5, 127},  // low 8 bits of channel and pitch
       {kvhost::noteOn(0, 60, 2.0f), 0x90, 60, 254},          // 254: low 8 bits of 254
+      {kvhost::noteOn(0, 60, 2.016f), 0x90, 60, 1},          // 256 wraps to 0: held at 1
       {kvhost::noteOn(0, 60, -1.0f), 0x90, 60, 0x81},        // -127 truncated, low 8 bits
+      {kvhost::noteOn(0, 60, -0.005f), 0x90, 60, 0},         // negative: a release as it comes
       {kvhost::noteOn(0, 60, NAN), 0x90, 60, 0},             // the conversion's defined 0x80000000
-      {kvhost::noteOn(0, 60, 1e20f), 0x90, 60, 0},
-      {kvhost::noteOn(0, 60, 1e10f), 0x90, 60, 0},
+      {kvhost::noteOn(0, 60, 1e20f), 0x90, 60, 1},           // the same 0x80000000, but a loud note
+      {kvhost::noteOn(0, 60, 1e10f), 0x90, 60, 1},
       {kvhost::noteOn(0, 60, -1e10f), 0x90, 60, 0},
+      {kvhost::noteOn(0, 60, 0.0f), 0x90, 60, 0},
+      {kvhost::noteOn(0, 60, 1e-40f), 0x90, 60, 0},          // denormal: 0 while denormals are zero
   };
   Block b(32);
   for (const Case& c : cases) b.events.events.push_back(c.event);
@@ -247,23 +252,62 @@ TEST_F(ProcessTest, LevelReport) {
   }
 }
 
-// A change the host could not take (no output list, or no queue) is not
-// retried: levelSent already holds it.
-TEST_F(ProcessTest, LevelNotRetriedWhenTheHostTakesNothing) {
+// A reading the host could not take (no output list, no queue, a refused
+// point) counts as not sent: each following block reports it again, and the
+// first block that can take it gets the current Level.
+TEST_F(ProcessTest, LevelTheHostCouldNotTakeIsReportedAgain) {
+  p->engine.level = -10.0f;
   Block noList(16);
   noList.data.outputParameterChanges = nullptr;
-  p->engine.level = -10.0f;
   process(noList);
-  EXPECT_EQ(p->levelSent, -10.0f);
-  Block refused(16);
-  refused.out.addParameterDataFails = true;
+  EXPECT_EQ(p->levelSent, -60.0f);
+
+  Block noQueue(16);
+  noQueue.out.addParameterDataFails = true;
+  process(noQueue);
+  EXPECT_EQ(noQueue.out.addParameterDataCalls, 1);
+  EXPECT_EQ(p->levelSent, -60.0f);
+
   p->engine.level = -20.0f;
-  process(refused);
+  Block refusing(16);
+  kvhost::ParamValueQueue& q = refusing.out.add(paramIdLevel, {});
+  q.addPointFails = true;
+  process(refusing);
+  EXPECT_EQ(q.addPointCalls, 1);
+  EXPECT_TRUE(q.points.empty());
+  EXPECT_EQ(p->levelSent, -60.0f);
+
+  Block working(16);
+  process(working);
+  kvhost::ParamValueQueue* got = working.out.find(paramIdLevel);
+  ASSERT_NE(got, nullptr);
+  ASSERT_EQ(got->points.size(), 1u);
+  EXPECT_EQ(got->points[0].sampleOffset, 15);
+  EXPECT_EQ(bitsOf(got->points[0].value), bitsOf((-20.0 + 60.0) / 60.0));
   EXPECT_EQ(p->levelSent, -20.0f);
-  EXPECT_EQ(refused.out.addParameterDataCalls, 1);
-  Block again(16);
-  process(again);
-  EXPECT_EQ(again.out.addParameterDataCalls, 0);
+
+  Block after(16);
+  process(after);
+  EXPECT_EQ(after.out.addParameterDataCalls, 0);
+}
+
+// A block of 64-bit (or any other non-32-bit) samples is refused untouched:
+// no buffer written, no event or parameter taken, no Level reported.
+TEST_F(ProcessTest, BlockOfAnotherSampleSizeIsRefusedUntouched) {
+  for (Steinberg_int32 size : {static_cast<Steinberg_int32>(Steinberg_Vst_SymbolicSampleSizes_kSample64), 7, -1}) {
+    SCOPED_TRACE(size);
+    Block b(32);
+    b.data.symbolicSampleSize = size;
+    b.events.events = {kvhost::noteOn(0, 60, 1.0f)};
+    b.in.add(paramIdVolume, {{0, 0.1}});
+    p->engine.level = -20.0f;
+    const uint32_t mark = p->engine.calls;
+    EXPECT_EQ(process(b), Steinberg_kResultFalse);
+    EXPECT_TRUE(b.allEqual(0, Block::kUntouched));
+    EXPECT_TRUE(callsSince(mark).empty());
+    EXPECT_EQ(b.in.getParameterCountCalls, 0);
+    EXPECT_EQ(b.out.addParameterDataCalls, 0);
+  }
 }
 
 // The caller's control register comes back as it was, whatever combination

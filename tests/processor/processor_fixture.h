@@ -56,8 +56,8 @@ class ProcessorTest : public ::testing::Test {
   const Steinberg_Vst_IAudioProcessorVtbl& A() { return *p->vtblIAudioProcessor; }
 
   Steinberg_tresult initialize() { return C().initialize(component(), &hostContext); }
-  Steinberg_tresult setup(double rate) {
-    Steinberg_Vst_ProcessSetup s = {Steinberg_Vst_ProcessModes_kRealtime, Steinberg_Vst_SymbolicSampleSizes_kSample32, 512, rate};
+  Steinberg_tresult setup(double rate, Steinberg_int32 sampleSize = Steinberg_Vst_SymbolicSampleSizes_kSample32) {
+    Steinberg_Vst_ProcessSetup s = {Steinberg_Vst_ProcessModes_kRealtime, sampleSize, 512, rate};
     return A().setupProcessing(processor(), &s);
   }
   void activateBuses(Steinberg_TBool audio = 1, Steinberg_TBool midi = 1) {

@@ -10,9 +10,9 @@
 inline constexpr uint64_t kReferenceSections[] = {
     0xDE2060CFAC81C157ull,  // first note
     0x05611237719E8DA2ull,  // volume changes
-    0x98392AE7D83A1C85ull,  // notes on channels and pitches
-    0x296BCBB575EC616Dull,  // master tune
-    0x951E56CB7D7A03FBull,  // state round trip
+    0x7F0754C97743D4B8ull,  // notes on channels and pitches
+    0x1A67B42338B2CC78ull,  // master tune
+    0x5C737CBB3EDDCAA6ull,  // state round trip
     0x70B5FA1C0EB1365Dull,  // re-activation at 48 kHz
 };
 // 68318 of them audible.

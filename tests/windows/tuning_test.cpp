@@ -14,6 +14,7 @@
 #include "host/process_block.h"
 #include "tests/windows/module_flavours.h"
 #include "tests/windows/module_library.h"
+#include "tests/windows/signal_measure.h"
 
 namespace {
 
@@ -63,23 +64,6 @@ std::vector<float> renderHeldNote(Steinberg_IPluginFactory3* factory, double rat
   return out;
 }
 
-// Frequency in Hz of y[from, to) from its rising zero crossings, each placed
-// between two samples by linear interpolation; 0 with fewer than two.
-double frequencyOf(const std::vector<float>& y, size_t from, size_t to, double rate) {
-  double first = -1.0, last = -1.0;
-  long crossings = 0;
-  for (size_t i = from + 1; i < to; ++i) {
-    const double a = y[i - 1], b = y[i];
-    if (a < 0.0 && b >= 0.0) {
-      const double t = static_cast<double>(i - 1) + a / (a - b);
-      if (first < 0.0) first = t;
-      last = t;
-      ++crossings;
-    }
-  }
-  return crossings < 2 ? 0.0 : static_cast<double>(crossings - 1) * rate / (last - first);
-}
-
 class Tuning : public ::testing::TestWithParam<kvwin::ModuleFlavour> {};
 
 TEST_P(Tuning, HeldNotesKeepTheirPitch) {
@@ -103,8 +87,8 @@ TEST_P(Tuning, HeldNotesKeepTheirPitch) {
       ASSERT_EQ(y.size(), length) << "a host call was refused";
 
       const size_t window = length < static_cast<size_t>(3.0 * rate) ? length / 3 : static_cast<size_t>(rate);
-      const double early = frequencyOf(y, 0, window, rate);
-      const double late = frequencyOf(y, length - window, length, rate);
+      const double early = kvwin::frequencyOf(y, 0, window, rate);
+      const double late = kvwin::frequencyOf(y, length - window, length, rate);
       const double expected = 440.0 * speed;
       ASSERT_GT(early, expected * 0.99);  // the note sounds, near its pitch
       ASSERT_LT(early, expected * 1.01);

@@ -1,5 +1,5 @@
 // A JSON string literal for a text, quotes included: '"' and '\\' escaped,
-// control characters written as escapes. Shared by the command-line tools.
+// control characters written as escapes. Used by the moduleinfo.json generator.
 #pragma once
 
 #include <stdio.h>

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "tools/kvhost/host_error.h"
@@ -173,7 +174,7 @@ void printText(const Report& r) {
     const ParameterDescription& p = r.params[i];
     char line[512];
     snprintf(line, sizeof line, "  %s  %-29s %-3s  default %s (%s)  text %s / %s / %s  [%s]\n", paramIdText(p.info.id).c_str(),
-             ("\"" + p.title + "\"").c_str(), p.units.c_str(), jsonNumber(p.info.defaultNormalizedValue).c_str(),
+             ("\"" + p.title + "\"").c_str(), p.units.c_str(), numberText(p.info.defaultNormalizedValue).c_str(),
              r.texts[i][3].c_str(), r.texts[i][0].c_str(), r.texts[i][1].c_str(), r.texts[i][2].c_str(),
              paramFlagsText(p.info.flags).c_str());
     o << line;
@@ -187,53 +188,62 @@ void printText(const Report& r) {
 }
 
 void printJson(const Report& r) {
-  std::ostringstream o;
-  o << "{\n  \"bundle\": " << jsonQuote(r.bundle) << ",\n  \"module\": " << jsonQuote(r.module) << ",\n";
-  o << "  \"factory\": {\"vendor\": " << jsonQuote(narrow(r.factory.vendor, sizeof r.factory.vendor))
-    << ", \"url\": " << jsonQuote(narrow(r.factory.url, sizeof r.factory.url))
-    << ", \"email\": " << jsonQuote(narrow(r.factory.email, sizeof r.factory.email)) << ", \"flags\": " << r.factory.flags
-    << "},\n";
-  o << "  \"classes\": [";
-  for (size_t i = 0; i < r.classes.size(); ++i) {
-    const ClassDescription& c = r.classes[i];
-    o << (i ? "," : "") << "\n    {\"cid\": " << jsonQuote(cidHex(c.cid)) << ", \"category\": " << jsonQuote(c.category)
-      << ", \"name\": " << jsonQuote(c.name) << ", \"vendor\": " << jsonQuote(c.vendor) << ", \"version\": "
-      << jsonQuote(c.version) << ", \"sdkVersion\": " << jsonQuote(c.sdkVersion)
-      << ", \"subCategories\": " << jsonQuote(c.subCategories) << ", \"classFlags\": " << c.classFlags
-      << ", \"cardinality\": " << c.cardinality << ",\n     \"narrow\": {\"name\": " << jsonQuote(c.nameNarrow)
-      << ", \"vendor\": " << jsonQuote(c.vendorNarrow) << ", \"version\": " << jsonQuote(c.versionNarrow)
-      << ", \"sdkVersion\": " << jsonQuote(c.sdkVersionNarrow) << "}}";
+  using Json = nlohmann::ordered_json;  // members in the order written here
+  Json j;
+  j["bundle"] = r.bundle;
+  j["module"] = r.module;
+  j["factory"] = {{"vendor", narrow(r.factory.vendor, sizeof r.factory.vendor)},
+                  {"url", narrow(r.factory.url, sizeof r.factory.url)},
+                  {"email", narrow(r.factory.email, sizeof r.factory.email)},
+                  {"flags", r.factory.flags}};
+  j["classes"] = Json::array();
+  for (const ClassDescription& c : r.classes)
+    j["classes"].push_back({{"cid", cidHex(c.cid)},
+                            {"category", c.category},
+                            {"name", c.name},
+                            {"vendor", c.vendor},
+                            {"version", c.version},
+                            {"sdkVersion", c.sdkVersion},
+                            {"subCategories", c.subCategories},
+                            {"classFlags", c.classFlags},
+                            {"cardinality", c.cardinality},
+                            {"narrow",
+                             {{"name", c.nameNarrow},
+                              {"vendor", c.vendorNarrow},
+                              {"version", c.versionNarrow},
+                              {"sdkVersion", c.sdkVersionNarrow}}}});
+  j["buses"] = Json::array();
+  for (const Bus& b : r.buses) {
+    Json bus = {{"mediaType", mediaName(b.info.mediaType)},
+                {"direction", directionName(b.info.direction)},
+                {"index", b.index},
+                {"name", utf8(b.info.name, 128)},
+                {"channelCount", b.info.channelCount},
+                {"busType", busTypeName(b.info.busType)},
+                {"flags", b.info.flags}};
+    if (b.hasArrangement) bus["arrangement"] = b.arrangement;
+    j["buses"].push_back(bus);
   }
-  o << "\n  ],\n  \"buses\": [";
-  for (size_t i = 0; i < r.buses.size(); ++i) {
-    const Bus& b = r.buses[i];
-    o << (i ? "," : "") << "\n    {\"mediaType\": " << jsonQuote(mediaName(b.info.mediaType))
-      << ", \"direction\": " << jsonQuote(directionName(b.info.direction)) << ", \"index\": " << b.index
-      << ", \"name\": " << jsonQuote(utf8(b.info.name, 128)) << ", \"channelCount\": " << b.info.channelCount
-      << ", \"busType\": " << jsonQuote(busTypeName(b.info.busType)) << ", \"flags\": " << b.info.flags;
-    if (b.hasArrangement) o << ", \"arrangement\": " << b.arrangement;
-    o << "}";
-  }
-  o << "\n  ],\n  \"latencySamples\": " << r.latency << ",\n  \"tailSamples\": " << r.tail << ",\n  \"parameters\": [";
+  j["latencySamples"] = r.latency;
+  j["tailSamples"] = r.tail;
+  j["parameters"] = Json::array();
   for (size_t i = 0; i < r.params.size(); ++i) {
     const ParameterDescription& p = r.params[i];
-    o << (i ? "," : "") << "\n    {\"id\": " << p.info.id << ", \"title\": " << jsonQuote(p.title)
-      << ", \"shortTitle\": " << jsonQuote(p.shortTitle) << ", \"units\": " << jsonQuote(p.units)
-      << ", \"stepCount\": " << p.info.stepCount << ", \"defaultNormalized\": " << jsonNumber(p.info.defaultNormalizedValue)
-      << ", \"unitId\": " << p.info.unitId << ", \"flags\": " << p.info.flags << ",\n     \"text\": {\"0\": "
-      << jsonQuote(r.texts[i][0]) << ", \"0.5\": " << jsonQuote(r.texts[i][1]) << ", \"1\": " << jsonQuote(r.texts[i][2])
-      << ", \"default\": " << jsonQuote(r.texts[i][3]) << "}}";
+    j["parameters"].push_back({{"id", p.info.id},
+                               {"title", p.title},
+                               {"shortTitle", p.shortTitle},
+                               {"units", p.units},
+                               {"stepCount", p.info.stepCount},
+                               {"defaultNormalized", p.info.defaultNormalizedValue},  // not finite: null
+                               {"unitId", p.info.unitId},
+                               {"flags", p.info.flags},
+                               {"text", {{"0", r.texts[i][0]}, {"0.5", r.texts[i][1]}, {"1", r.texts[i][2]}, {"default", r.texts[i][3]}}}});
   }
-  o << "\n  ],\n  \"midiAssignments\": [";
-  for (size_t i = 0; i < r.midi.size(); ++i) {
-    const MidiAssignment& m = r.midi[i];
-    o << (i ? "," : "") << "\n    {\"busIndex\": 0, \"controller\": " << m.controller << ", \"parameterId\": " << m.id
-      << ", \"channels\": [";
-    for (size_t k = 0; k < m.channels.size(); ++k) o << (k ? ", " : "") << m.channels[k];
-    o << "]}";
-  }
-  o << "\n  ]\n}\n";
-  fputs(o.str().c_str(), stdout);
+  j["midiAssignments"] = Json::array();
+  for (const MidiAssignment& m : r.midi)
+    j["midiAssignments"].push_back({{"busIndex", 0}, {"controller", m.controller}, {"parameterId", m.id}, {"channels", m.channels}});
+  // Texts from the plug-in that are not UTF-8 get U+FFFD where they break it.
+  fputs((j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n").c_str(), stdout);
 }
 
 }  // namespace

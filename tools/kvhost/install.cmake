@@ -10,9 +10,12 @@ find_program(KV_HELP2MAN help2man)
 set(kv_man_page "")
 if(KV_HELP2MAN)
   set(kv_man_page ${CMAKE_CURRENT_BINARY_DIR}/kvhost.1)
+  # help2man runs the program through the shell: named from its own folder,
+  # a build path with a space in it does not split the command.
   add_custom_command(OUTPUT ${kv_man_page}
     COMMAND ${KV_HELP2MAN} --no-info --section 1 --name "a command-line VST 3 host that renders and inspects plug-in bundles"
-            --output ${kv_man_page} $<TARGET_FILE:kvhost>
+            --output ${kv_man_page} ./$<TARGET_FILE_NAME:kvhost>
+    WORKING_DIRECTORY $<TARGET_FILE_DIR:kvhost>
     DEPENDS kvhost
     COMMENT "Manual page kvhost.1 from kvhost --help"
     VERBATIM)

@@ -3,7 +3,10 @@
 // instance.cpp for creating and connecting the two objects, render.cpp for
 // processing, performance.cpp for turning notes, changes and MIDI files into
 // timed events).
+#include <errno.h>
+#include <signal.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <exception>
 
@@ -12,24 +15,41 @@
 #include "tools/kvhost/options.h"
 #include "tools/kvhost/render.h"
 
+namespace {
+
+// Runs the command; its exit status.
+int run(int argc, char** argv) {
+  using namespace kvhost;
+  const Command cmd = parseCommandLine(argc, argv);
+  switch (cmd.kind) {
+    case Command::showText:
+      fputs(cmd.text.c_str(), stdout);
+      break;
+    case Command::showInfo:
+      runInfo(cmd.info);
+      break;
+    case Command::doRender:
+      runRender(cmd.render);
+      break;
+  }
+  // What went to standard output is only there once it is flushed: a full
+  // disk or a closed file shows here, and is a failure like any other.
+  if (fflush(stdout) != 0 || ferror(stdout)) throw HostError(std::string("cannot write standard output: ") + strerror(errno));
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace kvhost;
+  // A reader that closes the pipe ends kvhost as it ends any Unix tool, by
+  // SIGPIPE and without a word, also when the parent ignored that signal.
+  // Past a file size limit a write fails with EFBIG, reported like a full
+  // disk, instead of the process being killed half-way.
+  signal(SIGPIPE, SIG_DFL);
+  signal(SIGXFSZ, SIG_IGN);
   try {
-    const Command cmd = parseCommandLine(argc, argv);
-    switch (cmd.kind) {
-      case Command::showHelp:
-        fputs(usageText(), stdout);
-        return 0;
-      case Command::showVersion:
-        fputs(versionText().c_str(), stdout);
-        return 0;
-      case Command::showInfo:
-        runInfo(cmd.info);
-        return 0;
-      case Command::doRender:
-        runRender(cmd.render);
-        return 0;
-    }
+    return run(argc, argv);
   } catch (const UsageError& e) {
     fprintf(stderr, "kvhost: %s\n", e.what());
     return 2;
@@ -40,5 +60,4 @@ int main(int argc, char** argv) {
     fprintf(stderr, "kvhost: %s\n", e.what());
     return 1;
   }
-  return 1;
 }

@@ -1,37 +1,17 @@
-// Reading a Standard MIDI File (format 0 or 1, every track, the tempo map
-// applied) into notes and controller messages with their times in seconds.
+// Reading a Standard MIDI File from disk (format 0 or 1, every track, the
+// tempo map applied) into notes and controller messages with their times in
+// seconds.
 #pragma once
 
-#include <stddef.h>
-
 #include <string>
-#include <vector>
+
+#include "tools/kvhost/midi_song.h"
 
 namespace kvhost {
 
-struct MidiNote {
-  int channel, pitch, velocity;  // 0 … 15, 0 … 127, 1 … 127
-  double start, end;             // seconds; end < 0: never released in the file
-};
-
-// A controller, channel pressure or pitch bend message, numbered as VST 3's
-// MIDI mapping numbers them: 0 … 127 controllers, 128 channel pressure,
-// 129 pitch bend.
-struct MidiControl {
-  double time;        // seconds
-  int channel;        // 0 … 15
-  int controller;     // 0 … 129
-  double normalized;  // the 7-bit value / 127, the 14-bit pitch bend / 16383
-};
-
-struct MidiSong {
-  std::vector<MidiNote> notes;        // in the order the file gives them
-  std::vector<MidiControl> controls;  // sorted by time, file order at one time
-  int tracks = 0;
-};
-
 // Reads path; throws HostError naming the file when it is missing,
-// unreadable, truncated or not a Standard MIDI File.
+// unreadable or larger than any MIDI file, and, naming the byte, when it
+// is not a well-formed Standard MIDI File of format 0 or 1.
 MidiSong readMidiFile(const std::string& path);
 
 }  // namespace kvhost

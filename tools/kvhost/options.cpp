@@ -1,5 +1,7 @@
 #include "tools/kvhost/options.h"
 
+#include <CLI/CLI.hpp>
+
 #include "tools/kvhost/host_error.h"
 #include "tools/kvhost/text.h"
 
@@ -14,13 +16,13 @@ const long long kMaxRate = 768000;
 const long long kMaxBlock = 1 << 20;
 const double kMaxSeconds = 3600.0;
 
-[[noreturn]] void fail(const std::string& message) { throw UsageError(message); }
+// The value parsers below return what is wrong with a value ("" when it is
+// right) and fill in the record; CLI11 puts the option's name in front.
 
-double parseSeconds(const std::string& text, const std::string& option) {
-  double v;
-  if (!parseDouble(text, v) || v < 0 || v > kMaxSeconds)
-    fail(option + ": \"" + text + "\" is not a time in seconds from 0 to 3600");
-  return v;
+std::string parseSeconds(const std::string& text, double& out) {
+  if (!parseDouble(text, out) || out < 0 || out > kMaxSeconds)
+    return "\"" + text + "\" is not a time in seconds from 0 to 3600";
+  return "";
 }
 
 // The fields of text between the colons.
@@ -36,201 +38,266 @@ std::vector<std::string> splitColons(const std::string& text) {
 }
 
 // PITCH:START:END[:VELOCITY]
-NoteOption parseNote(const std::string& text) {
-  const std::string option = "--note " + text;
+std::string parseNote(const std::string& text, NoteOption& n) {
+  const std::string at = text + ": ";
   const std::vector<std::string> f = splitColons(text);
-  if (f.size() != 3 && f.size() != 4) fail(option + ": expected PITCH:START:END[:VELOCITY], e.g. 69:0:1.5 or 69:0:1.5:80");
-  NoteOption n;
+  if (f.size() != 3 && f.size() != 4) return at + "expected PITCH:START:END[:VELOCITY], e.g. 69:0:1.5 or 69:0:1.5:80";
   n.text = text;
   long long v;
-  if (!parseInt(f[0], 0, 127, v)) fail(option + ": PITCH must be a MIDI note number from 0 to 127");
+  if (!parseInt(f[0], 0, 127, v)) return at + "PITCH must be a MIDI note number from 0 to 127";
   n.pitch = static_cast<int>(v);
-  n.start = parseSeconds(f[1], option);
-  n.end = parseSeconds(f[2], option);
-  if (!(n.end > n.start)) fail(option + ": END must be later than START");
+  std::string wrong = parseSeconds(f[1], n.start);
+  if (wrong.empty()) wrong = parseSeconds(f[2], n.end);
+  if (!wrong.empty()) return at + wrong;
+  if (!(n.end > n.start)) return at + "END must be later than START";
   if (f.size() == 4) {
-    if (!parseInt(f[3], 0, 127, v)) fail(option + ": VELOCITY must be a MIDI velocity from 0 to 127");
+    if (!parseInt(f[3], 0, 127, v)) return at + "VELOCITY must be a MIDI velocity from 0 to 127";
     n.velocity = static_cast<int>(v);
   }
-  return n;
-}
-
-SampleFormat parseFormat(const std::string& text) {
-  if (text == "float") return SampleFormat::float32;
-  if (text == "24") return SampleFormat::pcm24;
-  if (text == "16") return SampleFormat::pcm16;
-  fail("--format " + text + ": expected float, 24 or 16");
+  return "";
 }
 
 // NAME=VALUE[@SECONDS]
-ParamOption parseParam(const std::string& text) {
-  const std::string option = "--param " + text;
+std::string parseParam(const std::string& text, ParamOption& p) {
+  const std::string at = text + ": ";
   const size_t eq = text.find('=');
-  if (eq == std::string::npos || eq == 0) fail(option + ": expected NAME=VALUE[@SECONDS], e.g. Volume=75@0.5");
-  ParamOption p;
+  if (eq == std::string::npos || eq == 0) return at + "expected NAME=VALUE[@SECONDS], e.g. Volume=75@0.5";
   p.text = text;
   p.name = text.substr(0, eq);
   std::string rest = text.substr(eq + 1);
   p.time = 0;
-  const size_t at = rest.find('@');
-  if (at != std::string::npos) {
-    p.time = parseSeconds(rest.substr(at + 1), option);
-    rest = rest.substr(0, at);
+  const size_t time = rest.find('@');
+  if (time != std::string::npos) {
+    const std::string wrong = parseSeconds(rest.substr(time + 1), p.time);
+    if (!wrong.empty()) return at + wrong;
+    rest = rest.substr(0, time);
   }
   if (!isPlainDecimal(rest))
-    fail(option + ": VALUE must be a plain decimal number such as 75, 440.5 or -12 (no sign +, exponent or unit)");
+    return at + "VALUE must be a plain decimal number such as 75, 440.5 or -12 (no sign +, exponent or unit)";
   p.value = rest;
-  return p;
+  return "";
+}
+
+std::string parseFormat(const std::string& text, SampleFormat& f) {
+  if (text == "float") return f = SampleFormat::float32, "";
+  if (text == "24") return f = SampleFormat::pcm24, "";
+  if (text == "16") return f = SampleFormat::pcm16, "";
+  return text + ": expected float, 24 or 16";
+}
+
+std::string parseRate(const std::string& text, long long& rate) {
+  if (!parseInt(text, 1, kMaxRate, rate)) return text + ": expected a whole number of Hz from 8000 to 768000";
+  if (rate < kMinRate)
+    return text + ": the plug-in's 440 Hz test tone needs a rate of at least 8000 Hz (below, it aliases, "
+                  "and at rates that divide 880 Hz it is silent)";
+  return "";
+}
+
+std::string parseBlock(const std::string& text, long long& block) {
+  if (!parseInt(text, 1, kMaxBlock, block)) return text + ": expected a whole number of samples from 1 to 1048576";
+  return "";
+}
+
+std::string parseLength(const std::string& text, double& length) {
+  if (!parseDouble(text, length) || !(length > 0) || length > kMaxSeconds) return text + ": expected seconds above 0, at most 3600";
+  return "";
+}
+
+std::string parseFileName(const std::string& text, std::string& name) {
+  if (text.empty()) return "an empty text is not a file name";
+  name = text;
+  return "";
+}
+
+// A CLI11 validator from one of the parsers above; the option's value itself
+// is kept as typed and parsed again into its record after the command line.
+template <typename T>
+CLI::Validator checkedBy(std::string (*parse)(const std::string&, T&)) {
+  return CLI::Validator(
+      [parse](std::string& text) {
+        T ignored{};
+        return parse(text, ignored);
+      },
+      "");
+}
+
+// Adds an option whose value one of the parsers reads into `into`.
+template <typename T>
+CLI::Option* addParsed(CLI::App* app, const std::string& name, std::string (*parse)(const std::string&, T&), T& into,
+                       const std::string& typeName, const std::string& description) {
+  return app
+      ->add_option_function<std::string>(
+          name, [parse, &into](const std::string& text) { parse(text, into); }, description)
+      ->check(checkedBy(parse))
+      ->type_name(typeName);
+}
+
+// Adds an option that may be repeated, each value read by a parser into one
+// more record of `into`.
+template <typename T>
+CLI::Option* addRepeated(CLI::App* app, const std::string& name, std::string (*parse)(const std::string&, T&),
+                         std::vector<T>& into, const std::string& typeName, const std::string& description) {
+  return app
+      ->add_option_function<std::vector<std::string>>(
+          name,
+          [parse, &into](const std::vector<std::string>& texts) {
+            for (const std::string& text : texts) {
+              into.emplace_back();
+              parse(text, into.back());
+            }
+          },
+          description)
+      ->check(checkedBy(parse))
+      ->type_name(typeName)
+      ->allow_extra_args(false);  // one value per --note, so that a MIDI file after it stays a MIDI file
+}
+
+const char kTiming[] = R"(Timing:
+  Values at 0 s (and a --state file) go into the processor's state before it
+  is activated, so they hold from the first sample. Later notes and changes
+  reach the plug-in in the block that contains their time, with their sample
+  offset in it. This plug-in applies a note to the whole block it arrives in,
+  a change at offset 0 before the block and a change later in a block after
+  it. A note that starts and ends inside one block would not sound: such a
+  --note is refused, and such a note of a MIDI file is skipped with a warning;
+  a smaller --block plays it.
+)";
+
+const char kExitStatus[] = R"(
+Exit status:
+  0 success, 1 the bundle, the MIDI file, a plug-in call or the
+  output failed (the message names the file, or the call and its result), 2 a
+  wrong command line.
+)";
+
+// The column where option descriptions start; descriptions are wrapped by
+// hand to 50 characters, to fit 80 columns.
+const size_t kDescriptionColumn = 27;
+
+// CLI11's help, but the whole program's (kvhost --help, and so the manual
+// page) lists each command's arguments and options under a heading of their
+// own, "Options of render:", as help2man makes a section of.
+class Help : public CLI::Formatter {
+ public:
+  std::string make_subcommands(const CLI::App* app, CLI::AppFormatMode mode) const override {
+    std::string out = CLI::Formatter::make_subcommands(app, CLI::AppFormatMode::Normal);
+    if (mode == CLI::AppFormatMode::All)
+      for (const CLI::App* sub : app->get_subcommands({})) out += make_expanded(sub);
+    return out;
+  }
+  std::string make_expanded(const CLI::App* sub) const override {
+    const auto arguments = sub->get_options([](const CLI::Option* o) { return o->get_positional(); });
+    const auto options = sub->get_options([sub](const CLI::Option* o) { return o->nonpositional() && o != sub->get_help_ptr(); });
+    return make_group("Arguments of " + sub->get_name(), true, arguments) +
+           make_group("Options of " + sub->get_name(), false, options);
+  }
+};
+
+void addInfo(CLI::App& app, InfoOptions& o) {
+  CLI::App* info = app.add_subcommand("info",
+                                      "load the bundle and print its factory, both\n"
+                                      "classes, the buses, every parameter (ID, title,\n"
+                                      "units, flags, default, the controller's text at 0,\n"
+                                      "0.5 and 1) and the MIDI controller assignments");
+  info->add_option("BUNDLE", o.bundle, "the plug-in bundle (a folder NAME.vst3)")->required()->type_name("");
+  info->add_flag("--json", o.json, "print the same as one JSON object");
+}
+
+void addRender(CLI::App& app, RenderOptions& o) {
+  CLI::App* render = app.add_subcommand("render",
+                                        "play notes through the plug-in offline and write\n"
+                                        "its output, mono, block by block into a sound\n"
+                                        "file, then print one line: peak, RMS, the last\n"
+                                        "Level reported (dB) and how many Level reports\n"
+                                        "arrived (on standard error when the sound goes to\n"
+                                        "standard output); a render whose every sample is\n"
+                                        "zero although notes were played says so");
+  render->footer(kTiming);
+  render->add_option("BUNDLE", o.bundle, "the plug-in bundle (a folder NAME.vst3)")->required()->type_name("");
+  CLI::Option* song =
+      addParsed(render, "SONG.mid", parseFileName, o.midiFile, "", "a Standard MIDI File to play, as with --midi");
+  addParsed(render, "-o,--output", parseFileName, o.output, "FILE",
+            "the sound file to write; its extension gives the\n"
+            "format: .wav, .flac, .aiff or .aif, .ogg (Ogg\n"
+            "Vorbis). -o - writes to standard output as an AU\n"
+            "stream (Sun/NeXT .au), which can go through a\n"
+            "pipe, e.g. | sox -t au - out.mp3")
+      ->required();
+  addParsed(render, "--format", parseFormat, o.format, "float|24|16",
+            "sample format: 32-bit float or 24- or 16-bit\n"
+            "integers, rounded with TPDF dither (default: float\n"
+            "for WAV, AIFF and AU, 24 for FLAC, which has no\n"
+            "float; Ogg Vorbis takes no --format)");
+  addParsed(render, "--rate", parseRate, o.rate, "HZ",
+            "sample rate, a whole number from 8000 to 768000\n"
+            "(default 48000)");
+  addParsed(render, "--block", parseBlock, o.block, "N", "samples per process call (default 64)");
+  addRepeated(render, "--note", parseNote, o.notes, "PITCH:START:END[:VELOCITY]",
+              "a note (MIDI 0-127) from START to END seconds, at\n"
+              "VELOCITY 0-127 (default 100); repeat for more\n"
+              "notes");
+  addParsed(render, "--midi", parseFileName, o.midiFile, "FILE",
+            "play a Standard MIDI File (format 0 or 1, every\n"
+            "track, its tempo map): its notes, and its\n"
+            "controllers, channel pressure and pitch bend\n"
+            "through the controller's MIDI mapping as parameter\n"
+            "changes; the same as giving SONG.mid after BUNDLE")
+      ->excludes(song);
+  addRepeated(render, "--param", parseParam, o.params, "NAME=VALUE[@S]",
+              "set a parameter at S seconds (default 0); NAME is\n"
+              "its title (case and - or _ for spaces do not\n"
+              "matter, e.g. master-tune) or its ID (0x...); VALUE\n"
+              "is in the parameter's own units (Volume in %,\n"
+              "Master tune in Hz) and converted by the plug-in's\n"
+              "controller; a value that rounds to an end of the\n"
+              "range as the plug-in prints it is that end; repeat\n"
+              "for more changes (at the same time, the last one\n"
+              "given counts)");
+  addParsed(render, "--length", parseLength, o.length, "SECONDS",
+            "length of the render (default: one second after\n"
+            "the last note or change)");
+  addParsed(render, "--state", parseFileName, o.stateFile, "FILE",
+            "if FILE exists, the processor's state is loaded\n"
+            "from it before rendering; after rendering the\n"
+            "state is saved to FILE (created or replaced)");
 }
 
 }  // namespace
 
 Command parseCommandLine(int argc, char** argv) {
   Command cmd;
-  if (argc < 2) fail("no command given (try kvhost --help)");
-  const std::string verb = argv[1];
-  if (verb == "--help" || verb == "-h" || verb == "help") return cmd;
-  if (verb == "--version") {
-    cmd.kind = Command::showVersion;
+  CLI::App app("A command-line VST 3 host for this project's plug-in bundles.", "kvhost");
+  app.formatter(std::make_shared<Help>());  // before the commands, which take it over
+  app.get_formatter()->column_width(kDescriptionColumn);
+  app.set_version_flag("--version", std::string("kvhost ") + KV_PROJECT_VERSION);
+  app.require_subcommand(0, 1);
+  app.footer(std::string(kTiming) + kExitStatus);
+  addInfo(app, cmd.info);
+  addRender(app, cmd.render);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    // The whole program's help lists every command with its options (it is
+    // the manual page too); a command's help, its own.
+    const bool whole = app.get_subcommands().empty();
+    cmd.text = app.help("", whole ? CLI::AppFormatMode::All : CLI::AppFormatMode::Normal);
     return cmd;
+  } catch (const CLI::CallForVersion& e) {
+    cmd.text = std::string(e.what()) + "\n";
+    return cmd;
+  } catch (const CLI::ValidationError& e) {
+    throw UsageError(e.what());
+  } catch (const CLI::ParseError& e) {
+    throw UsageError(std::string(e.what()) + " (try kvhost --help)");
   }
-  if (verb != "info" && verb != "render") fail("unknown command \"" + verb + "\" (try kvhost --help)");
-
-  std::vector<std::string> positional;
-  for (int i = 2; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) fail(arg + " needs a value");
-      return argv[++i];
-    };
-    if (arg == "--help" || arg == "-h") {
-      cmd.kind = Command::showHelp;
-      return cmd;
-    }
-    if (verb == "info" && arg == "--json") {
-      cmd.info.json = true;
-    } else if (verb == "render" && (arg == "-o" || arg == "--output")) {
-      cmd.render.output = value();
-    } else if (verb == "render" && arg == "--rate") {
-      const std::string v = value();
-      if (!parseInt(v, 1, kMaxRate, cmd.render.rate)) fail("--rate " + v + ": expected a whole number of Hz from 8000 to 768000");
-      if (cmd.render.rate < kMinRate)
-        fail("--rate " + v + ": the plug-in's 440 Hz test tone needs a rate of at least 8000 Hz (below, it aliases, "
-             "and at rates that divide 880 Hz it is silent)");
-    } else if (verb == "render" && arg == "--block") {
-      const std::string v = value();
-      if (!parseInt(v, 1, kMaxBlock, cmd.render.block)) fail("--block " + v + ": expected a whole number of samples from 1 to 1048576");
-    } else if (verb == "render" && arg == "--format") {
-      cmd.render.format = parseFormat(value());
-    } else if (verb == "render" && arg == "--midi") {
-      cmd.render.midiFile = value();
-      if (cmd.render.midiFile.empty()) fail("--midi needs a file name");
-    } else if (verb == "render" && arg == "--note") {
-      cmd.render.notes.push_back(parseNote(value()));
-    } else if (verb == "render" && arg == "--param") {
-      cmd.render.params.push_back(parseParam(value()));
-    } else if (verb == "render" && arg == "--length") {
-      const std::string v = value();
-      if (!parseDouble(v, cmd.render.length) || !(cmd.render.length > 0) || cmd.render.length > kMaxSeconds)
-        fail("--length " + v + ": expected seconds above 0, at most 3600");
-    } else if (verb == "render" && arg == "--state") {
-      cmd.render.stateFile = value();
-      if (cmd.render.stateFile.empty()) fail("--state needs a file name");
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      fail("unknown option " + arg + " for " + verb + " (try kvhost --help)");
-    } else {
-      positional.push_back(arg);
-    }
-  }
-  if (verb == "info") {
-    if (positional.size() != 1) fail("info takes exactly one BUNDLE (try kvhost --help)");
+  if (app.got_subcommand("info")) {
     cmd.kind = Command::showInfo;
-    cmd.info.bundle = positional[0];
-    return cmd;
+  } else if (app.got_subcommand("render")) {
+    cmd.kind = Command::doRender;
+  } else {
+    throw UsageError("a command is required: info or render (try kvhost --help)");
   }
-  // render BUNDLE [SONG.mid]
-  if (positional.empty() || positional.size() > 2 || (positional.size() == 2 && !cmd.render.midiFile.empty()))
-    fail("render takes exactly one BUNDLE and at most one MIDI file (try kvhost --help)");
-  cmd.kind = Command::doRender;
-  cmd.render.bundle = positional[0];
-  if (positional.size() == 2) cmd.render.midiFile = positional[1];
-  if (cmd.render.output.empty()) fail("render needs -o OUT.wav (or -o - for standard output)");
   return cmd;
 }
-
-const char* usageText() {
-  return R"(Usage: kvhost info BUNDLE [--json]
-  or:  kvhost render BUNDLE [SONG.mid] -o OUT [options]
-  or:  kvhost --help | --version
-A command-line VST 3 host for this project's plug-in bundles.
-
-Commands:
-  info                     load the bundle and print its factory, both
-                           classes, the buses, every parameter (ID, title,
-                           units, flags, default, the controller's text at 0,
-                           0.5 and 1) and the MIDI controller assignments;
-                           --json prints the same as one JSON object
-  render                   play notes through the plug-in offline and write
-                           its output, mono, block by block into a sound
-                           file, then print one line: peak, RMS, the last
-                           Level reported (dB) and how many Level reports
-                           arrived (on standard error when the sound goes to
-                           standard output); a render whose every sample is
-                           zero although notes were played says so
-
-Options of render:
-  -o, --output FILE        the sound file to write (required); its extension
-                           gives the format: .wav, .flac, .aiff or .aif, .ogg
-                           (Ogg Vorbis). -o - writes to standard output as an
-                           AU stream (Sun/NeXT .au), which can go through a
-                           pipe, e.g. | sox -t au - out.mp3
-  --format float|24|16     sample format: 32-bit float or 24- or 16-bit
-                           integers, rounded with TPDF dither (default: float
-                           for WAV, AIFF and AU, 24 for FLAC, which has no
-                           float; Ogg Vorbis takes no --format)
-  --rate HZ                sample rate, a whole number from 8000 to 768000
-                           (default 48000)
-  --block N                samples per process call (default 64)
-  --note PITCH:START:END[:VELOCITY]
-                           a note (MIDI 0-127) from START to END seconds, at
-                           VELOCITY 0-127 (default 100); repeat for more notes
-  --midi FILE              play a Standard MIDI File (format 0 or 1, every
-                           track, its tempo map): its notes, and its
-                           controllers, channel pressure and pitch bend
-                           through the controller's MIDI mapping as parameter
-                           changes; the same as giving SONG.mid after BUNDLE
-  --param NAME=VALUE[@S]   set a parameter at S seconds (default 0); NAME is
-                           its title (case and - or _ for spaces do not
-                           matter, e.g. master-tune) or its ID (0x...); VALUE
-                           is in the parameter's own units (Volume in %,
-                           Master tune in Hz) and converted by the plug-in's
-                           controller; a value that rounds to an end of the
-                           range as the plug-in prints it is that end; repeat
-                           for more changes (at the same time, the last one
-                           given counts)
-  --length SECONDS         length of the render (default: one second after
-                           the last note or change)
-  --state FILE             if FILE exists, the processor's state is loaded
-                           from it before rendering; after rendering the state
-                           is saved to FILE (created or replaced)
-
-Timing:
-Values at 0 s (and a --state file) go into the processor's state before it
-is activated, so they hold from the first sample. Later notes and changes
-reach the plug-in in the block that contains their time, with their sample
-offset in it. This plug-in applies a note to the whole block it arrives in,
-a change at offset 0 before the block and a change later in a block after
-it. A note that starts and ends inside one block would not sound: such a
---note is refused, and such a note of a MIDI file is skipped with a warning;
-a smaller --block plays it.
-
-Exit status:
-0 success, 1 the bundle, the MIDI file, a plug-in call or the
-output failed (the message names the file, or the call and its result), 2 a
-wrong command line.
-)";
-}
-
-std::string versionText() { return std::string("kvhost ") + KV_PROJECT_VERSION + "\n"; }
 
 }  // namespace kvhost

@@ -1,6 +1,7 @@
-// The command line of kvhost, parsed into plain records. Values are checked
-// here as far as they can be without the plug-in (numbers, ranges, syntax);
-// parameter names and values are resolved against the controller later.
+// The command line of kvhost, parsed by CLI11 into plain records. Values are
+// checked here as far as they can be without the plug-in (numbers, ranges,
+// syntax); parameter names and values are resolved against the controller
+// later.
 #pragma once
 
 #include <string>
@@ -44,18 +45,14 @@ struct RenderOptions {
 };
 
 struct Command {
-  enum Kind { showHelp, showVersion, showInfo, doRender } kind = showHelp;
+  enum Kind { showText, showInfo, doRender } kind = showText;
+  std::string text;  // showText: the help or version text to print
   InfoOptions info;
   RenderOptions render;
 };
 
-// Parses argv[1 …]; throws UsageError with a message naming the bad option.
+// Parses argv[1 …]; --help and --version give their text to print. Throws
+// UsageError with CLI11's message, or the project's for a value it checks.
 Command parseCommandLine(int argc, char** argv);
-
-// The text of kvhost --help.
-const char* usageText();
-
-// The text of kvhost --version: the program's name and the project version.
-std::string versionText();
 
 }  // namespace kvhost

@@ -1,5 +1,6 @@
 #include "tools/kvhost/parameters.h"
 
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -67,8 +68,9 @@ double normalizedFromText(Steinberg_Vst_IEditController* controller, Steinberg_V
   std::vector<Steinberg_Vst_TChar> buffer(wide.begin(), wide.end());
   buffer.push_back(0);
   double normalized = 0;
-  check(controller->lpVtbl->getParamValueByString(controller, id, buffer.data(), &normalized),
-        ("IEditController::getParamValueByString(" + paramIdText(id) + ")").c_str());
+  const Steinberg_tresult r = controller->lpVtbl->getParamValueByString(controller, id, buffer.data(), &normalized);
+  if (r == Steinberg_kResultFalse) return NAN;
+  check(r, ("IEditController::getParamValueByString(" + paramIdText(id) + ")").c_str());
   return normalized;
 }
 

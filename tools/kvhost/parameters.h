@@ -29,7 +29,9 @@ const ParameterDescription* findParameter(const std::vector<ParameterDescription
 std::string valueText(Steinberg_Vst_IEditController* controller, Steinberg_Vst_ParamID id, double normalized);
 
 // getParamValueByString of id for a plain value typed in the parameter's
-// units. Throws HostError on a refusal.
+// units; NaN when the controller reads no usable value in the text
+// (kResultFalse: no number, or none with a finite normalized value, such as
+// a Master tune of 0). Throws HostError on any other failure.
 double normalizedFromText(Steinberg_Vst_IEditController* controller, Steinberg_Vst_ParamID id, const std::string& text);
 
 // "0x06DC463A"

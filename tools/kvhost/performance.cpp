@@ -35,8 +35,9 @@ bool roundsTo(const std::string& typed, const std::string& printed) {
 }
 
 // Resolves --param against the controller: the parameter by name, the value
-// converted from its units by the controller, refused outside 0 … 1 unless it
-// rounds to an end of the range as the controller prints it.
+// converted from its units by the controller, refused outside 0 … 1 (or when
+// the controller reads no usable value) unless it rounds to an end of the
+// range as the controller prints it.
 TimedChange resolveChange(const ParamOption& p, Steinberg_Vst_IEditController* controller,
                           const std::vector<ParameterDescription>& params, long long rate) {
   const ParameterDescription* d = findParameter(params, p.name);
@@ -81,32 +82,49 @@ Performance plan(const RenderOptions& o, Steinberg_Vst_IEditController* controll
   Performance perf;
   const std::vector<ParameterDescription> params = describeParameters(controller);
 
-  // The length first: it decides what of the MIDI file is played.
-  double lastEvent = 0;
-  for (const NoteOption& n : o.notes) lastEvent = std::max(lastEvent, n.end);
-  for (const ParamOption& p : o.params) lastEvent = std::max(lastEvent, p.time);
-  if (song != nullptr) {
-    for (const MidiNote& n : song->notes) lastEvent = std::max(lastEvent, std::max(n.start, n.end));
-    for (const MidiControl& c : song->controls) lastEvent = std::max(lastEvent, c.time);
-  }
-  const double seconds = o.length > 0 ? o.length : lastEvent + 1.0;
-  perf.length = toSample(seconds, o.rate);
-  if (perf.length < 1) throw UsageError("--length: the render would hold no sample at this rate");
+  // The length first: it decides what of the MIDI file is played. A file's
+  // events past the longest render are cut, not the render refused.
   // A float WAV file holds at most 4 GiB: 2^30 samples; a quarter of that is
   // still over an hour at 48 kHz.
   const int64_t kMaxSamples = int64_t(1) << 28;
-  if (perf.length > kMaxSamples) {
+  const double rate = static_cast<double>(o.rate), longest = static_cast<double>(kMaxSamples) / rate;
+  double lastEvent = 0;
+  bool cut = false;
+  auto fileEvent = [&](double t) {
+    if (t + 1.0 <= longest)
+      lastEvent = std::max(lastEvent, t);
+    else
+      cut = true;
+  };
+  for (const NoteOption& n : o.notes) lastEvent = std::max(lastEvent, n.end);
+  for (const ParamOption& p : o.params) lastEvent = std::max(lastEvent, p.time);
+  if (song != nullptr) {
+    for (const MidiNote& n : song->notes) {
+      fileEvent(n.start);
+      if (n.end >= 0) fileEvent(n.end);
+    }
+    for (const MidiControl& c : song->controls) fileEvent(c.time);
+  }
+  const double seconds = o.length > 0 ? o.length : lastEvent + 1.0;
+  if (!(seconds * rate < static_cast<double>(kMaxSamples) + 0.5)) {
     char limit[64];
-    snprintf(limit, sizeof limit, "%.1f", static_cast<double>(kMaxSamples) / static_cast<double>(o.rate));
+    snprintf(limit, sizeof limit, "%.1f", longest);
     throw UsageError("--length: " + secondsText(seconds) + " s is too long a render at " + std::to_string(o.rate) +
                      " Hz (at most " + limit + " s at this rate)");
   }
+  perf.length = toSample(seconds, o.rate);
+  if (cut && o.length <= 0)
+    perf.warnings.push_back(o.midiFile + ": the events after " + secondsText(longest - 1.0) +
+                            " s lie past the longest render at " + std::to_string(o.rate) + " Hz and are cut");
+  if (perf.length < 1) throw UsageError("--length: the render would hold no sample at this rate");
+  // Times past the render's end are not converted: they may lie beyond any sample count.
+  const double endSeconds = static_cast<double>(perf.length) / rate;
 
   const int64_t block = o.block;
   for (const NoteOption& n : o.notes) {
     const int64_t start = toSample(n.start, o.rate), end = toSample(n.end, o.rate);
     const std::string option = "--note " + n.text;
-    if (start >= perf.length) throw UsageError(option + " starts after the end of the render (--length)");
+    if (start >= perf.length) throw UsageError(option + " starts at or after the end of the render (--length)");
     if (start / block == end / block)
       throw UsageError(option + " starts and ends inside one block of " + std::to_string(block) +
                        " samples: the plug-in takes a block's notes at its start, so the note would not sound "
@@ -123,19 +141,22 @@ Performance plan(const RenderOptions& o, Steinberg_Vst_IEditController* controll
   if (song != nullptr) {
     size_t lost = 0;
     for (const MidiNote& n : song->notes) {
-      const int64_t start = toSample(n.start, o.rate), end = n.end < 0 ? -1 : toSample(n.end, o.rate);
+      if (!(n.start < endSeconds)) continue;
+      const int64_t start = toSample(n.start, o.rate);
+      const int64_t stop = n.end < 0 ? -1 : toSample(std::min(n.end, endSeconds + 1.0), o.rate);
       if (start >= perf.length) continue;
-      if (end >= 0 && start / block == end / block) {
+      if (stop >= 0 && start / block == stop / block) {
         if (++lost <= 3)
           perf.warnings.push_back(o.midiFile + ": the note " + std::to_string(n.pitch) + " at " + secondsText(n.start) +
                                   " s starts and ends inside one block of " + std::to_string(block) +
                                   " samples and does not sound (a smaller --block plays it)");
         continue;
       }
-      addNote(perf, n.channel, n.pitch, n.velocity, start, end);
+      addNote(perf, n.channel, n.pitch, n.velocity, start, stop);
     }
     if (lost > 3) perf.warnings.push_back(o.midiFile + ": " + std::to_string(lost - 3) + " more such notes");
     for (const MidiControl& c : song->controls) {
+      if (!(c.time < endSeconds)) continue;
       const int64_t sample = toSample(c.time, o.rate);
       if (sample >= perf.length) continue;
       Steinberg_Vst_ParamID id = 0;

@@ -24,7 +24,8 @@ namespace {
 // ---- Processing ---------------------------------------------------------------
 
 // Keeps the processor active for its lifetime: setActive(true) and
-// setProcessing(true) now, and the reverse when it ends (also on an error).
+// setProcessing(true) now, and the reverse when it ends (also on an error,
+// and when setProcessing is refused after setActive went through).
 class Activation {
  public:
   explicit Activation(const Instance& inst) : inst_(inst) {
@@ -32,8 +33,11 @@ class Activation {
     active_ = true;
     // Optional in VST 3: kNotImplemented means the processor does not need it.
     const Steinberg_tresult r = inst_.processor()->lpVtbl->setProcessing(inst_.processor(), 1);
-    if (r != Steinberg_kNotImplemented) check(r, "IAudioProcessor::setProcessing(true)");
     processing_ = r == Steinberg_kResultOk;
+    if (!processing_ && r != Steinberg_kNotImplemented) {
+      stop(false);
+      check(r, "IAudioProcessor::setProcessing(true)");
+    }
   }
   ~Activation() {
     if (active_) stop(false);

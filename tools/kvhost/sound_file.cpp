@@ -66,30 +66,26 @@ int soundFileFormat(const std::string& path, SampleFormat format) {
   return container | sample;
 }
 
-SoundFile::SoundFile(const std::string& path, int format, int rate) : path_(path), format_(format) {
+SoundFile::SoundFile(const std::string& path, int format, int rate)
+    : name_(path == "-" ? "standard output" : path), format_(format) {
   SF_INFO info = {};
   info.samplerate = rate;
   info.channels = 1;
   info.format = format;
-  const std::string name = path == "-" ? "standard output" : path;
-  if (!sf_format_check(&info)) throw HostError("cannot write " + name + ": libsndfile refuses " + description() + " at " +
-                                               std::to_string(rate) + " Hz");
-  file_ = path == "-" ? sf_open_fd(STDOUT_FILENO, SFM_WRITE, &info, SF_FALSE) : sf_open(path.c_str(), SFM_WRITE, &info);
-  if (file_ == nullptr) throw HostError("cannot write " + name + ": " + sf_strerror(nullptr));
+  if (!sf_format_check(&info)) fail("libsndfile refuses " + description() + " at " + std::to_string(rate) + " Hz");
+  if (path != "-") target_.reset(new ReplacingFile(path, path));
+  file_ = sf_open_fd(target_ ? target_->fd() : STDOUT_FILENO, SFM_WRITE, &info, SF_FALSE);
+  if (file_ == nullptr) fail(sf_strerror(nullptr));
   // No PEAK chunk: it carries a time stamp, and the same render should give
   // the same file.
   sf_command(file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
 }
 
 SoundFile::~SoundFile() {
-  if (file_ == nullptr) return;
-  sf_close(file_);
-  if (path_ != "-") unlink(path_.c_str());
+  if (file_ != nullptr) sf_close(file_);
 }
 
-void SoundFile::fail(const std::string& why) {
-  throw HostError("cannot write " + (path_ == "-" ? std::string("standard output") : path_) + ": " + why);
-}
+void SoundFile::fail(const std::string& why) { throw HostError("cannot write " + name_ + ": " + why); }
 
 void SoundFile::write(const float* samples, size_t n) {
   const int sub = format_ & SF_FORMAT_SUBMASK;
@@ -120,10 +116,8 @@ void SoundFile::finish() {
   SNDFILE* f = file_;
   file_ = nullptr;
   const int closed = sf_close(f);
-  if (closed != 0) {
-    if (path_ != "-") unlink(path_.c_str());
-    fail(sf_error_number(closed));
-  }
+  if (closed != 0) fail(sf_error_number(closed));
+  if (target_) target_->commit();
 }
 
 std::string SoundFile::description() const {

@@ -6,9 +6,11 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <memory>
 #include <string>
 
 #include "tools/kvhost/options.h"
+#include "tools/kvhost/replacing_file.h"
 
 typedef struct sf_private_tag SNDFILE;
 
@@ -22,17 +24,18 @@ int soundFileFormat(const std::string& path, SampleFormat format);
 
 class SoundFile {
  public:
-  // Creates (or replaces) path, or takes standard output for "-". Throws
-  // HostError with libsndfile's reason when it cannot.
+  // Starts the file that will replace path, or takes standard output for
+  // "-". Throws HostError with the reason when it cannot.
   SoundFile(const std::string& path, int format, int rate);
-  // Without finish (an error on the way), a file is closed and removed.
+  // Without finish (an error on the way), path is left as it was.
   ~SoundFile();
   SoundFile(const SoundFile&) = delete;
   SoundFile& operator=(const SoundFile&) = delete;
 
   // Appends n samples. Throws HostError when they cannot be written.
   void write(const float* samples, size_t n);
-  // Closes the file. Throws HostError when that fails.
+  // Completes the file and puts it in place of path. Throws HostError when
+  // that fails.
   void finish();
 
   // The format in words, e.g. "24-bit FLAC".
@@ -41,8 +44,9 @@ class SoundFile {
  private:
   [[noreturn]] void fail(const std::string& why);
 
-  std::string path_;
+  std::string name_;  // for messages: the path, or "standard output"
   int format_;
+  std::unique_ptr<ReplacingFile> target_;  // null for standard output
   SNDFILE* file_ = nullptr;
   uint32_t dither_ = 0x9E3779B9u;  // a fixed seed: the same render gives the same file
 };

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "tools/kvhost/host_error.h"
+#include "tools/kvhost/replacing_file.h"
 
 namespace kvhost {
 
@@ -32,11 +33,9 @@ bool readStateFile(const std::string& path, std::vector<uint8_t>& bytes) {
 }
 
 void writeStateFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (f == nullptr) throw HostError("cannot write the state file " + path + ": " + strerror(errno));
-  const size_t written = fwrite(bytes.data(), 1, bytes.size(), f);
-  const int err = errno;
-  if (fclose(f) != 0 || written != bytes.size()) throw HostError("cannot write the state file " + path + ": " + strerror(err));
+  ReplacingFile file(path, "the state file " + path);
+  file.write(bytes.data(), bytes.size());
+  file.commit();
 }
 
 }  // namespace kvhost

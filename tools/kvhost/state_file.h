@@ -13,7 +13,8 @@ namespace kvhost {
 // too large to be a state.
 bool readStateFile(const std::string& path, std::vector<uint8_t>& bytes);
 
-// Creates or replaces path with bytes. Throws HostError naming the file.
+// Creates or replaces path with bytes, whole or not at all (the previous
+// state stays on a failure). Throws HostError naming the file and the cause.
 void writeStateFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace kvhost

@@ -114,7 +114,7 @@ std::string cidWords(const Steinberg_TUID cid) {
   return text;
 }
 
-std::string jsonNumber(double v) {
+std::string numberText(double v) {
   if (!isfinite(v)) return "null";
   char text[40];
   for (int digits = 1; digits <= 17; ++digits) {

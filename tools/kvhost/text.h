@@ -1,10 +1,8 @@
 // Text conversions the host needs: the plug-in's UTF-16 strings, class IDs as
-// hex digits, JSON strings, numbers typed on the command line.
+// hex digits, numbers as text and typed on the command line.
 #pragma once
 
 #include <string>
-
-#include "tools/common/json_quote.h"
 
 #include "abi/vst3.h"
 
@@ -27,10 +25,9 @@ std::string cidHex(const Steinberg_TUID cid);
 // The same four words, separated by spaces.
 std::string cidWords(const Steinberg_TUID cid);
 
-
-// A double as JSON: the shortest text that reads back as the same value;
-// non-finite values (not JSON) as null.
-std::string jsonNumber(double v);
+// A double as the shortest text that reads back as the same value;
+// non-finite values as null.
+std::string numberText(double v);
 
 // Whole-text number parsing for command-line values; false when the text is
 // not entirely a finite number (or a whole number in range, for the integer

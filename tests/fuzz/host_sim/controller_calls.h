@@ -96,8 +96,16 @@ inline void controllerValues(Sim& s) {
         size_t n = 0;
         while (n < 128 && text[n] != 0) ++n;
         KV_FUZZ_CHECK(n < 128);
+        // The text of a value in 0 … 1 reads back. Beyond that, "nan" and
+        // "inf" hold no number and Master tune shown as 0.00 has no finite
+        // normalized value: those are refused, the output untouched.
         double back = -1.0;
-        KV_FUZZ_CHECK(e->lpVtbl->getParamValueByString(e, id, text, &back) == Steinberg_kResultOk);
+        const Steinberg_tresult read = e->lpVtbl->getParamValueByString(e, id, text, &back);
+        if (v >= 0.0 && v <= 1.0) {
+          KV_FUZZ_CHECK(read == Steinberg_kResultOk);
+        } else {
+          KV_FUZZ_CHECK(read == Steinberg_kResultOk || (read == Steinberg_kResultFalse && bitsOf(back) == bitsOf(-1.0)));
+        }
       }
       break;
     }

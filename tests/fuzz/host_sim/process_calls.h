@@ -175,8 +175,17 @@ inline void processBlock(Sim& s) {
   const Steinberg_tresult r = p.audio()->lpVtbl->process(p.audio(), &b.data);
   const unsigned after = _mm_getcsr();
   _mm_setcsr(hostMode);
-  KV_FUZZ_CHECK(r == Steinberg_kResultOk);
   KV_FUZZ_CHECK((after & 0x8040u) == (callerMode & 0x8040u));
+  if (sampleSize != Steinberg_Vst_SymbolicSampleSizes_kSample32) {
+    // Not float32 buffers: refused, every channel as it was, nothing reported.
+    KV_FUZZ_CHECK(r == Steinberg_kResultFalse);
+    for (size_t n = 0; n < b.outputCount(); ++n)
+      for (size_t c = 0; c < b.outputChannelCount(n); ++c)
+        for (size_t i = 0; i < b.samples(); ++i) KV_FUZZ_CHECK(bitsOf(b.outputChannel(n, c)[i]) == bitsOf(kUnwritten));
+    KV_FUZZ_CHECK(b.out.size() == 0);
+    return;
+  }
+  KV_FUZZ_CHECK(r == Steinberg_kResultOk);
   checkBlockOutput(p, b);
   checkLevelReports(b);
 }

@@ -52,11 +52,16 @@ inline void processorSetup(Sim& s) {
   setup.maxSamplesPerBlock = pickSmallInt(s.in);
   setup.sampleRate = pickSampleRate(s.in);
   const Steinberg_tresult r = p.audio()->lpVtbl->setupProcessing(p.audio(), &setup);
-  // NaN, negative, beyond float, and so small that the tone's step overflows: refused.
+  // Samples other than 32-bit: refused first. Then NaN, negative, beyond
+  // float, and so small that the tone's step overflows: refused.
   const float asFloat = setup.sampleRate >= 0.0 && setup.sampleRate <= FLT_MAX ? static_cast<float>(setup.sampleRate) : -1.0f;
   const bool usable = asFloat == 0.0f || (asFloat > 0.0f && 440.0f / asFloat <= FLT_MAX);
-  KV_FUZZ_CHECK(r == (usable ? Steinberg_kResultOk : Steinberg_kInvalidArgument));
-  if (usable) p.sampleRate = static_cast<float>(setup.sampleRate);
+  if (setup.symbolicSampleSize != Steinberg_Vst_SymbolicSampleSizes_kSample32) {
+    KV_FUZZ_CHECK(r == Steinberg_kResultFalse);
+  } else {
+    KV_FUZZ_CHECK(r == (usable ? Steinberg_kResultOk : Steinberg_kInvalidArgument));
+    if (usable) p.sampleRate = static_cast<float>(setup.sampleRate);
+  }
   if (getenv("KV_FUZZ_DEBUG")) fprintf(stderr, "sample rate %.17g (%.9g as float)\n", setup.sampleRate, p.sampleRate);
 }
 

@@ -3,9 +3,10 @@
 #ifndef KV_STUB_MATH_H
 #define KV_STUB_MATH_H
 
-/* Both are compiled inline on macOS as well; neither is a library call. */
+/* Compiled inline on macOS as well; none is a library call. */
 #define INFINITY __builtin_inff()
 #define isnan(x) __builtin_isnan(x)
+#define isfinite(x) __builtin_isfinite(x)
 
 #ifdef __cplusplus
 extern "C" {

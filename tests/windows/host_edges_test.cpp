@@ -1,0 +1,197 @@
+// What a host at the edges of the rules gets from each built module, loaded
+// as a host loads it (on Linux, and under Wine in the Windows build): note-on
+// velocities that are soft, wrap or are not numbers; value text with no
+// usable number in it; Level readings the host could not take; 64-bit
+// samples.
+#include <gtest/gtest.h>
+#include <math.h>
+#include <string.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/process_block.h"
+#include "tests/support/bits.h"
+#include "tests/windows/module_flavours.h"
+#include "tests/windows/module_instance.h"
+#include "tests/windows/module_library.h"
+#include "tests/windows/signal_measure.h"
+
+namespace {
+
+// Parameter IDs as a host sees them in the controller's parameter table.
+constexpr Steinberg_Vst_ParamID kVolume = 0x06DC463A;
+constexpr Steinberg_Vst_ParamID kMasterTune = 0x7C106F15;
+constexpr Steinberg_Vst_ParamID kLevel = 0x3D68AE84;
+
+constexpr double kRate = 44100.0;
+constexpr Steinberg_int32 kBlock = 512;
+constexpr float kUntouched = 9.0f;  // what the host's buffer holds before a call
+
+class HostEdges : public ::testing::TestWithParam<kvwin::ModuleFlavour> {
+ protected:
+  void SetUp() override {
+    module_ = std::make_unique<kvwin::ModuleLibrary>(GetParam().path);
+    ASSERT_TRUE(module_->loaded()) << module_->error();
+    ASSERT_NE(module_->factory(), nullptr);
+    plugin = std::make_unique<kvwin::ModuleInstance>(module_->factory());
+    ASSERT_TRUE(plugin->ok());
+  }
+  void TearDown() override {
+    plugin.reset();
+    module_.reset();
+  }
+
+  // A block of kBlock samples into a buffer of kUntouched, with these events.
+  std::unique_ptr<kvhost::ProcessBlock> block(std::vector<Steinberg_Vst_Event> events = {}) {
+    auto b = std::make_unique<kvhost::ProcessBlock>(kBlock);
+    b->addOutput(1, kUntouched);
+    b->events.events = std::move(events);
+    return b;
+  }
+  // Processes one block with these events; the peak of its output.
+  float play(std::vector<Steinberg_Vst_Event> events) {
+    auto b = block(std::move(events));
+    EXPECT_EQ(b->process(plugin->processor), Steinberg_kResultOk);
+    return kvwin::peakOf(b->outputChannel(0, 0), b->samples());
+  }
+
+  std::unique_ptr<kvwin::ModuleLibrary> module_;
+  std::unique_ptr<kvwin::ModuleInstance> plugin;
+};
+
+// A note-on acts as a release only when its velocity byte is 0 and its
+// velocity is not above 0 (0, NaN, small negatives); a soft note or one whose
+// byte wraps to 0 sounds. Each velocity is played twice: over the held note
+// 69 (a release silences it), and as a new note from silence.
+TEST_P(HostEdges, NoteOnVelocitiesThatSoundAndThatRelease) {
+  ASSERT_TRUE(plugin->activate(kRate));
+  const struct {
+    float velocity;
+    bool sounds;
+  } cases[] = {
+      {0.0f, false},   {0.005f, true}, {1.0f / 127.0f, true}, {0.5f, true},  {1.0f, true},
+      {2.0f, true},    // byte 254
+      {2.016f, true},  // 256.03 truncates to 256: byte 0, held at 1
+      {NAN, false},    {-0.005f, false},                       // byte 0 as it comes
+      {1e-40f, false},  // a denormal: 0 while denormals are zero, in the scaling and the comparison
+      {-0.5f, true},   // -63: byte 0xC1 as it comes
+      {1e10f, true},   // out of the int32 range: byte 0, held at 1
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "velocity " << c.velocity);
+    ASSERT_GT(play({kvhost::noteOn(0, 69, 1.0f)}), 0.1f);
+    const float over = play({kvhost::noteOn(0, 69, c.velocity)});
+    if (c.sounds) {
+      EXPECT_GT(over, 0.1f) << "the held note stopped";
+    } else {
+      EXPECT_EQ(over, 0.0f) << "the held note went on";
+    }
+    ASSERT_EQ(play({kvhost::noteOff(0, 69, 0.0f)}), 0.0f);
+    const float fresh = play({kvhost::noteOn(0, 60, c.velocity)});
+    if (c.sounds) {
+      EXPECT_GT(fresh, 0.1f) << "the note did not sound";
+    } else {
+      EXPECT_EQ(fresh, 0.0f);
+    }
+    play({kvhost::noteOff(0, 60, 0.0f)});
+  }
+}
+
+// Text that holds no number, and numbers with no finite normalized value,
+// are refused with the output left alone; readable text still reads.
+TEST_P(HostEdges, ValueTextWithoutAUsableNumberIsRefused) {
+  Steinberg_Vst_IEditController* c = plugin->controller;
+  const struct {
+    Steinberg_Vst_ParamID id;
+    const char16_t* text;
+    Steinberg_tresult result;
+    double normalized;
+  } cases[] = {
+      {kVolume, u"loud", Steinberg_kResultFalse, 0},     {kVolume, u"+80", Steinberg_kResultFalse, 0},
+      {kVolume, u"", Steinberg_kResultFalse, 0},         {kVolume, u".", Steinberg_kResultFalse, 0},
+      {kMasterTune, u"abc", Steinberg_kResultFalse, 0},  {kMasterTune, u"-5", Steinberg_kResultFalse, 0},
+      {kMasterTune, u"0", Steinberg_kResultFalse, 0},    {kLevel, u"-", Steinberg_kResultFalse, 0},
+      {kVolume, u"50", Steinberg_kResultOk, 0.5},        {kVolume, u"12.5 %", Steinberg_kResultOk, 0.125},
+      {kVolume, u"1e3", Steinberg_kResultOk, 0.01},      {kMasterTune, u"440", Steinberg_kResultOk, 0.5},
+      {kLevel, u"-30", Steinberg_kResultOk, 0.5},
+  };
+  for (const auto& k : cases) {
+    std::u16string text = k.text;
+    double value = 42.0;
+    EXPECT_EQ(c->lpVtbl->getParamValueByString(c, k.id, text.data(), &value), k.result) << std::hex << k.id;
+    EXPECT_EQ(bitsOf(value), bitsOf(k.result == Steinberg_kResultOk ? k.normalized : 42.0)) << std::hex << k.id;
+  }
+}
+
+// Blocks whose host takes no Level (no output list, no queue, a refused
+// point) leave the reading unsent: the next block that can take it gets the
+// current Level, while the note sounds and after the meter has come to rest
+// at -60 dB. A second instance, playing the same blocks to a host that takes
+// everything, tells what the current Level is.
+TEST_P(HostEdges, LevelTheHostCouldNotTakeArrivesLater) {
+  kvwin::ModuleInstance reference(module_->factory());
+  ASSERT_TRUE(reference.ok());
+  ASSERT_TRUE(reference.activate(kRate));
+  ASSERT_TRUE(plugin->activate(kRate));
+  double current = 0.0;  // the Level the reference last reported
+  // One block into both instances; what the host of the instance under test
+  // could take (0: no list, 1: no queue, 2: a refusing queue, 3: all).
+  auto both = [&](std::vector<Steinberg_Vst_Event> events, int takes) {
+    auto r = block(events);
+    EXPECT_EQ(r->process(reference.processor), Steinberg_kResultOk);
+    if (kvhost::ParamValueQueue* q = r->out.find(kLevel)) current = q->points.back().value;
+    auto b = block(events);
+    if (takes == 0) b->data.outputParameterChanges = nullptr;
+    if (takes == 1) b->out.addParameterDataFails = true;
+    if (takes == 2) b->out.add(kLevel, {}).addPointFails = true;
+    EXPECT_EQ(b->process(plugin->processor), Steinberg_kResultOk);
+    kvhost::ParamValueQueue* q = b->out.find(kLevel);
+    return q && !q->points.empty() ? q->points.back().value : -1.0;
+  };
+
+  EXPECT_EQ(both({kvhost::noteOn(0, 69, 1.0f)}, 0), -1.0);
+  EXPECT_EQ(both({}, 1), -1.0);
+  EXPECT_EQ(both({}, 2), -1.0);
+  const double sounding = both({}, 3);
+  EXPECT_GT(sounding, 0.6);  // about -18 dB
+  EXPECT_EQ(bitsOf(sounding), bitsOf(current));
+
+  both({kvhost::noteOff(0, 69, 0.0f)}, 0);
+  for (int i = 0; i < 2000 && current != 0.0; ++i) both({}, i % 3);
+  ASSERT_EQ(current, 0.0) << "the meter never came to rest";
+  EXPECT_EQ(bitsOf(both({}, 3)), bitsOf(0.0));
+}
+
+// A 64-bit setup is refused and the rate before it kept (the tone then plays
+// at 440 Hz at that rate); a 64-bit block is refused and nothing written.
+TEST_P(HostEdges, SixtyFourBitSamplesAreRefused) {
+  Steinberg_Vst_IAudioProcessor* a = plugin->processor;
+  Steinberg_Vst_ProcessSetup setup = {Steinberg_Vst_ProcessModes_kRealtime, Steinberg_Vst_SymbolicSampleSizes_kSample64, kBlock,
+                                      96000.0};
+  EXPECT_EQ(a->lpVtbl->canProcessSampleSize(a, Steinberg_Vst_SymbolicSampleSizes_kSample64), Steinberg_kNotImplemented);
+  ASSERT_TRUE(plugin->activate(kRate));
+  ASSERT_EQ(plugin->component->lpVtbl->setActive(plugin->component, 0), Steinberg_kResultOk);
+  EXPECT_EQ(a->lpVtbl->setupProcessing(a, &setup), Steinberg_kResultFalse);
+  ASSERT_EQ(plugin->component->lpVtbl->setActive(plugin->component, 1), Steinberg_kResultOk);
+
+  std::vector<float> y;
+  for (int i = 0; i < 44; ++i) {
+    auto b = block(i == 0 ? std::vector<Steinberg_Vst_Event>{kvhost::noteOn(0, 69, 1.0f)} : std::vector<Steinberg_Vst_Event>{});
+    ASSERT_EQ(b->process(a), Steinberg_kResultOk);
+    y.insert(y.end(), b->outputChannel(0, 0), b->outputChannel(0, 0) + b->samples());
+  }
+  EXPECT_NEAR(kvwin::frequencyOf(y, 0, y.size(), kRate), 440.0, 0.5);
+
+  auto b = block({kvhost::noteOff(0, 69, 0.0f)});
+  b->data.symbolicSampleSize = Steinberg_Vst_SymbolicSampleSizes_kSample64;
+  EXPECT_EQ(b->process(a), Steinberg_kResultFalse);
+  for (size_t i = 0; i < b->samples(); ++i) ASSERT_EQ(bitsOf(b->outputChannel(0, 0)[i]), bitsOf(kUntouched)) << i;
+  EXPECT_EQ(b->out.size(), 0u);
+  EXPECT_GT(play({}), 0.1f);  // the refused block's note-off was not taken either
+}
+
+INSTANTIATE_TEST_SUITE_P(Flavours, HostEdges, ::testing::ValuesIn(kvwin::kModuleFlavours), kvwin::moduleFlavourName);
+
+}  // namespace
