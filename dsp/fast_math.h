@@ -18,6 +18,13 @@
 #define KV_FAST_MATH_HAVE_SSE 0
 #endif
 
+// KV_DSP_PORTABLE_ONLY leaves the vector paths out on any processor, so that
+// the portable code is tested where the vector code would run.
+#if defined(KV_DSP_PORTABLE_ONLY)
+#undef KV_FAST_MATH_HAVE_SSE
+#define KV_FAST_MATH_HAVE_SSE 0
+#endif
+
 // The 32-bit pattern of x (a bit copy, not a numeric conversion).
 inline uint32_t fastBitsOf(float x) {
   uint32_t u;
@@ -33,7 +40,15 @@ inline float fastFloatOf(uint32_t u) {
 }
 
 // |x| by clearing the sign bit (NaN stays NaN with the sign cleared).
-inline float fastAbs(float x) { return fastFloatOf(fastBitsOf(x) & 0x7FFFFFFFu); }
+inline float fastAbs(float x) {
+#if KV_FAST_MATH_HAVE_SSE
+  // The same bit cleared in the vector register: a round trip through an
+  // integer register would add two moves to the path into the meter.
+  return _mm_cvtss_f32(_mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_set1_ps(x)));
+#else
+  return fastFloatOf(fastBitsOf(x) & 0x7FFFFFFFu);
+#endif
+}
 
 // x rounded toward zero. Exact for every input; keeps the sign of a zero
 // result (-0.7 gives -0.0); |x| >= 2^23, infinities and NaN pass unchanged.

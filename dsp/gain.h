@@ -54,6 +54,26 @@ inline float gainProcessSample(const GainCoeffs* coeffs, float x) {
   return fastMulFlushed(x, coeffs->smootherState.prevOut);
 }
 
+// The steps of a block. `smoother` is the caller's copy of
+// coeffs->smootherState, held in a local over the block (so in a register,
+// not in the record, which stores to the output could alias) and stored back
+// after it; StepKind is the step onePoleWithStep hands over.
+
+// One smoothing step towards the target; returns the new gain g.
+// [audio thread, active]
+template <typename StepKind>
+inline float gainGlide(const GainCoeffs* coeffs, OnePoleState* smoother) {
+  return StepKind::step(&coeffs->smootherCoeffs, smoother, coeffs->target);
+}
+
+// One sample of one channel: a smoothing step g, then g * x.
+// [audio thread, active]
+template <typename StepKind>
+inline float gainStep(const GainCoeffs* coeffs, OnePoleState* smoother, float x) {
+  const float g = gainGlide<StepKind>(coeffs, smoother);
+  return fastMulFlushed(g, x);
+}
+
 namespace gain_detail {
 
 // Within a block a step depends on the smoothed gain alone (target and
@@ -61,31 +81,28 @@ namespace gain_detail {
 // the gain stays there for the rest of the block, and the remaining samples
 // are a multiplication by that constant: the same bits without the serial
 // recursion. The smoother settles so within about a second of a change.
-template <OnePoleStepFn Step>
+template <typename StepKind>
 inline void run(GainCoeffs* coeffs, const float* x, float* y, size_t n) {
-  OnePoleState state = coeffs->smootherState;
-  const float target = coeffs->target;
+  OnePoleState smoother = coeffs->smootherState;
   size_t i = 0;
   while (i < n) {
-    const uint32_t before = fastBitsOf(state.prevOut);
-    const float g = Step(&coeffs->smootherCoeffs, &state, target);
-    y[i] = fastMulFlushed(g, x[i]);
+    const uint32_t before = fastBitsOf(smoother.prevOut);
+    y[i] = gainStep<StepKind>(coeffs, &smoother, x[i]);
     ++i;
-    if (fastBitsOf(g) == before) {
-      for (; i < n; ++i) y[i] = fastMulFlushed(g, x[i]);
+    if (fastBitsOf(smoother.prevOut) == before) {
+      for (; i < n; ++i) y[i] = gainStep<OnePoleHold>(coeffs, &smoother, x[i]);
     }
   }
-  coeffs->smootherState = state;
+  coeffs->smootherState = smoother;
 }
 
-template <OnePoleStepFn Step>
+template <typename StepKind>
 inline void runChannels(GainCoeffs* coeffs, const float* const* x, float* const* y, size_t nChannels, size_t n) {
-  OnePoleState state = coeffs->smootherState;
-  const float target = coeffs->target;
+  OnePoleState smoother = coeffs->smootherState;
   size_t i = 0;
   while (i < n) {
-    const uint32_t before = fastBitsOf(state.prevOut);
-    const float g = Step(&coeffs->smootherCoeffs, &state, target);
+    const uint32_t before = fastBitsOf(smoother.prevOut);
+    const float g = gainGlide<StepKind>(coeffs, &smoother);
     for (size_t c = 0; c < nChannels; ++c) y[c][i] = fastMulFlushed(g, x[c][i]);
     ++i;
     if (fastBitsOf(g) == before) {
@@ -97,7 +114,7 @@ inline void runChannels(GainCoeffs* coeffs, const float* const* x, float* const*
       i = n;
     }
   }
-  coeffs->smootherState = state;
+  coeffs->smootherState = smoother;
 }
 
 }  // namespace gain_detail
@@ -106,13 +123,7 @@ inline void runChannels(GainCoeffs* coeffs, const float* const* x, float* const*
 // smoothing step g and y[i] = g * x[i]. y may equal x. [audio thread, active]
 inline void gainProcess(GainCoeffs* coeffs, const float* x, float* y, size_t n) {
   gainRefreshCoeffs(coeffs);
-  const OnePoleCoeffs* sc = &coeffs->smootherCoeffs;
-  if (sc->snapThresh == 0.0f)
-    gain_detail::run<onePoleStep>(coeffs, x, y, n);
-  else if (sc->snapMode == onePoleSnapAbsolute)
-    gain_detail::run<onePoleStepSnapAbs>(coeffs, x, y, n);
-  else
-    gain_detail::run<onePoleStepSnapRel>(coeffs, x, y, n);
+  onePoleWithStep(&coeffs->smootherCoeffs, [&](auto kind) { gain_detail::run<decltype(kind)>(coeffs, x, y, n); });
 }
 
 // nChannels channels of n samples sharing the smoother: per sample one step g,
@@ -121,11 +132,6 @@ inline void gainProcess(GainCoeffs* coeffs, const float* x, float* y, size_t n) 
 inline void gainProcessChannels(GainCoeffs* coeffs, const float* const* x, float* const* y, size_t nChannels,
                                 size_t n) {
   gainRefreshCoeffs(coeffs);
-  const OnePoleCoeffs* sc = &coeffs->smootherCoeffs;
-  if (sc->snapThresh == 0.0f)
-    gain_detail::runChannels<onePoleStep>(coeffs, x, y, nChannels, n);
-  else if (sc->snapMode == onePoleSnapAbsolute)
-    gain_detail::runChannels<onePoleStepSnapAbs>(coeffs, x, y, nChannels, n);
-  else
-    gain_detail::runChannels<onePoleStepSnapRel>(coeffs, x, y, nChannels, n);
+  onePoleWithStep(&coeffs->smootherCoeffs,
+                  [&](auto kind) { gain_detail::runChannels<decltype(kind)>(coeffs, x, y, nChannels, n); });
 }

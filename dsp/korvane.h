@@ -32,6 +32,18 @@ class Gain {
   void process(const float* const* x, float* const* y, size_t nSamples) {
     gainProcessChannels(&coeffs, x, y, N, nSamples);
   }
+
+  // The steps of a block: refresh() first, then step() per sample with the
+  // caller's copy of coeffs.smootherState (stored back after the block).
+  // [audio thread, active]
+  void refresh() { gainRefreshCoeffs(&coeffs); }
+  // One sample of every channel, x[0 .. N-1] into y[0 .. N-1]: one smoothing
+  // step g, then y[c] = g * x[c]. StepKind as onePoleWithStep hands it over.
+  template <typename StepKind>
+  void step(OnePoleState* smoother, const float* x, float* y) const {
+    const float g = gainGlide<StepKind>(&coeffs, smoother);
+    for (size_t c = 0; c < N; ++c) y[c] = g * x[c];
+  }
 };
 
 // Peak programme meter for N channels.
@@ -62,6 +74,14 @@ class PPM {
   void process(const float* const* x, float* const* y, size_t nSamples) {
     ppmProcessChannels(&coeffs, statePtrs, x, y, N, nSamples);
   }
+
+  // The steps of a block: refresh() first, then step() per sample with the
+  // caller's copy of a channel's state, and updateLevel() on it after the
+  // last sample (not after an empty block). [audio thread, active]
+  void refresh() { ppmRefreshCoeffs(&coeffs); }
+  // One sample of one channel's envelope; returns the envelope.
+  float step(PpmState* state, float x) const { return ppmStep(&coeffs, state, x); }
+  static void updateLevel(PpmState* state) { ppmUpdateLevel(state); }
   // Level of channel's last processed sample, dB. channel < N. [audio thread]
   float getLevel(size_t channel) const { return ppmGetLevel(&states[channel]); }
 };
@@ -91,6 +111,18 @@ class Sampler {
   // nSamples each. [audio thread, active]
   void process(const float* const* x, const size_t* xLength, float* const* y, size_t nSamples) {
     samplerProcessChannels(&coeffs, statePtrs, x, xLength, y, N, nSamples);
+  }
+
+  // One sample of one channel from buffer x of xLength samples, advancing
+  // `state` (the caller's copy of that channel's state over a block).
+  // [audio thread, active]
+  float step(SamplerState* state, const float* x, size_t xLength) const {
+    return samplerStep(&coeffs, state, x, xLength);
+  }
+  // Four samples of one channel into y[0 .. 3], or false and nothing, as
+  // samplerStepFour. [audio thread, active]
+  bool stepFour(SamplerState* state, const float* x, size_t xLength, float* y) const {
+    return samplerStepFour(&coeffs, state, x, xLength, y);
   }
 };
 

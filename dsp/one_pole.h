@@ -205,3 +205,29 @@ inline OnePoleStepFn onePoleChooseStep(const OnePoleCoeffs* coeffs) {
   if (coeffs->snapThresh == 0.0f) return onePoleStep;
   return coeffs->snapMode == onePoleSnapAbsolute ? onePoleStepSnapAbs : onePoleStepSnapRel;
 }
+
+// A symmetric step as a type, so that a loop templated on it inlines the step
+// and keeps the state in a register. [audio thread, active]
+template <OnePoleStepFn Step>
+struct OnePoleStepKind {
+  static float step(const OnePoleCoeffs* coeffs, OnePoleState* state, float x) { return Step(coeffs, state, x); }
+};
+
+// The step of a smoother at its fixed point: once a step has returned its
+// state bit for bit (input and coefficients held), every further step would
+// too, so this one returns the state without the arithmetic. [audio thread, active]
+struct OnePoleHold {
+  static float step(const OnePoleCoeffs*, OnePoleState* state, float) { return state->prevOut; }
+};
+
+// Calls f(OnePoleStepKind<S>()) once, with S the step onePoleChooseStep
+// chooses: f is a generic lambda (or functor) that runs a block with it.
+template <typename F>
+inline void onePoleWithStep(const OnePoleCoeffs* coeffs, const F& f) {
+  if (coeffs->snapThresh == 0.0f)
+    f(OnePoleStepKind<onePoleStep>());
+  else if (coeffs->snapMode == onePoleSnapAbsolute)
+    f(OnePoleStepKind<onePoleStepSnapAbs>());
+  else
+    f(OnePoleStepKind<onePoleStepSnapRel>());
+}

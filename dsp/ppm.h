@@ -50,13 +50,25 @@ inline void ppmResetState(PpmState* state) {
 // Applies pending setting changes; once per block. [audio thread, active]
 inline void ppmRefreshCoeffs(PpmCoeffs* coeffs) { envFollowerRefreshCoeffs(&coeffs->envFollowerCoeffs); }
 
+// One sample of the envelope alone: the envelope step on |x|; returns the
+// envelope and leaves the level as it was. A block of these steps ends with
+// ppmUpdateLevel. [audio thread, active]
+inline float ppmStep(const PpmCoeffs* coeffs, PpmState* state, float x) {
+  return envFollowerStep(&coeffs->envFollowerCoeffs, &state->envFollowerState, x);
+}
+
+// level = fastLinToDb(envelope): after a run of ppmStep, the level that
+// ppmProcessSample would have left. [audio thread, active]
+inline void ppmUpdateLevel(PpmState* state) {
+  state->level = fastLinToDb(state->envFollowerState.onePoleState.prevOut);
+}
+
 // One sample: envelope step on |x|, level = fastLinToDb(envelope); stores and
 // returns the level in dB. [audio thread, active]
 inline float ppmProcessSample(const PpmCoeffs* coeffs, PpmState* state, float x) {
-  const float e = envFollowerStep(&coeffs->envFollowerCoeffs, &state->envFollowerState, x);
-  const float level = fastLinToDb(e);
-  state->level = level;
-  return level;
+  ppmStep(coeffs, state, x);
+  ppmUpdateLevel(state);
+  return state->level;
 }
 
 namespace ppm_detail {
@@ -70,9 +82,8 @@ inline void run(const PpmCoeffs* coeffs, PpmState* state, const float* x, float*
   if (y) {
     for (size_t i = 0; i < n; ++i) y[i] = ppmProcessSample(coeffs, &s, x[i]);
   } else if (n != 0) {
-    float e = 0.0f;
-    for (size_t i = 0; i < n; ++i) e = envFollowerStep(&coeffs->envFollowerCoeffs, &s.envFollowerState, x[i]);
-    s.level = fastLinToDb(e);
+    for (size_t i = 0; i < n; ++i) ppmStep(coeffs, &s, x[i]);
+    ppmUpdateLevel(&s);
   }
   *state = s;
 }

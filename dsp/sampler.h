@@ -20,6 +20,12 @@
 #define KV_SAMPLER_SSE2 0
 #endif
 
+// KV_DSP_PORTABLE_ONLY leaves the vector path out (see fast_math.h).
+#if defined(KV_DSP_PORTABLE_ONLY)
+#undef KV_SAMPLER_SSE2
+#define KV_SAMPLER_SSE2 0
+#endif
+
 struct SamplerCoeffs {
   float rate;  // buffer samples per output sample (1 = as recorded, 2 = an octave up)
 };
@@ -148,6 +154,39 @@ inline bool fourInterior(const float* x, double interiorLimit, double rate, doub
 
 }  // namespace sampler_detail
 
+// One output sample of buffer x (`length` samples) at the state's position:
+// 0 and phase samplerPhaseDone once the position is beyond length + 2 (or
+// NaN), otherwise the spline there, then the position advances by `rate`.
+// The same on every processor. [audio thread, active]
+inline float samplerStep(const SamplerCoeffs* coeffs, SamplerState* state, const float* x, size_t length) {
+  const double p = state->position;
+  if (!(p <= (double)(length + 2u))) {
+    state->phase = samplerPhaseDone;
+    return 0.0f;
+  }
+  const float y = sampler_detail::sampleAt(x, length, p);
+  state->position = p + (double)coeffs->rate;
+  state->phase = samplerPhasePlaying;
+  return y;
+}
+
+// Four samples at once, y[0 .. 3], where the vector path exists and all four
+// positions are interior; the same bits as four samplerStep calls. Returns
+// false, touching nothing, otherwise (always, without SSE2).
+// [audio thread, active]
+inline bool samplerStepFour(const SamplerCoeffs* coeffs, SamplerState* state, const float* x, size_t length,
+                            float* y) {
+#if KV_SAMPLER_SSE2
+  if (!sampler_detail::fourInterior(x, sampler_detail::interiorEnd(length), (double)coeffs->rate, &state->position, y))
+    return false;
+  state->phase = samplerPhasePlaying;
+  return true;
+#else
+  (void)coeffs, (void)state, (void)x, (void)length, (void)y;
+  return false;
+#endif
+}
+
 // Writes y[0 .. n-1] from buffer x of `length` samples (read only, never
 // outside [0, length); not read at all when length is 0) and advances the
 // state by `rate` per sample while the position is at most length + 2.
@@ -155,33 +194,18 @@ inline bool fourInterior(const float* x, double interiorLimit, double rate, doub
 inline void samplerProcess(const SamplerCoeffs* coeffs, SamplerState* state, const float* x, size_t length, float* y,
                            size_t n) {
   if (n == 0) return;
-  const double rate = (double)coeffs->rate;
-  const double end = (double)(length + 2u);
-#if KV_SAMPLER_SSE2
-  const double interiorLimit = sampler_detail::interiorEnd(length);
-#endif
-  double p = state->position;
-  SamplerPhase phase = state->phase;
-  for (size_t i = 0; i < n; ++i) {
-#if KV_SAMPLER_SSE2
+  const SamplerCoeffs c = *coeffs;  // a local, which stores to y cannot change
+  SamplerState s = *state;
+  for (size_t i = 0; i < n;) {
     // Most of a note is interior: four samples at a time there.
-    if (i + 4 <= n && sampler_detail::fourInterior(x, interiorLimit, rate, &p, y + i)) {
-      phase = samplerPhasePlaying;
-      i += 3;
-      continue;
+    if (n - i >= 4 && samplerStepFour(&c, &s, x, length, y + i)) {
+      i += 4;
+    } else {
+      y[i] = samplerStep(&c, &s, x, length);
+      ++i;
     }
-#endif
-    if (!(p <= end)) {
-      y[i] = 0.0f;
-      phase = samplerPhaseDone;
-      continue;
-    }
-    y[i] = sampler_detail::sampleAt(x, length, p);
-    p = p + rate;
-    phase = samplerPhasePlaying;
   }
-  state->position = p;
-  state->phase = phase;
+  *state = s;
 }
 
 // Channel by channel, each running the whole block with its own state,

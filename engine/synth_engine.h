@@ -14,7 +14,6 @@
 #include <new>  // placement new only
 #include <stddef.h>
 #include <stdint.h>
-#include <string.h>
 
 #include "dsp/fast_math.h"
 #include "dsp/gain.h"
@@ -52,9 +51,18 @@ struct synthEngine {
   int32_t note;             // held note 0 ... 255, or engineNoNote
 };
 
-// ---- The few places where the flavours differ: one helper per module use.
-
 namespace engine_detail {
+
+// What a block changes, copied into locals for the block's loop so that the
+// sampler's position, the smoothed gain and the meter's envelope stay in
+// registers from sample to sample.
+struct BlockState {
+  SamplerState sampler;
+  OnePoleState gain;  // the gain stage's smoother
+  PpmState meter;
+};
+
+// ---- The few places where the flavours differ: one helper per module use.
 
 #if KV_FLAVOUR_CLASS
 
@@ -82,18 +90,33 @@ inline void resetModules(synthEngine* e) {
 }
 inline void setGainTarget(synthEngine* e, float g) { e->gain.setTarget(g); }
 inline void setRate(synthEngine* e, float rate) { e->sampler.setRate(rate); }
-inline void play(synthEngine* e, float* y, size_t n) {
-  const float* const x[1] = {e->sampleData};
-  const size_t xLength[1] = {(size_t)e->sampleLength};
-  float* const yc[1] = {y};
-  e->sampler.process(x, xLength, yc, n);
+inline void refreshGainAndMeter(synthEngine* e) {
+  e->gain.refresh();
+  e->ppm.refresh();
 }
-inline void gainAndMeter(synthEngine* e, float* y, size_t n) {
-  const float* const x[1] = {y};
-  float* const yc[1] = {y};
-  e->gain.process(x, yc, n);
-  e->ppm.process(x, nullptr, n);
+inline const OnePoleCoeffs* gainSmoother(const synthEngine* e) { return &e->gain.coeffs.smootherCoeffs; }
+inline BlockState loadBlockState(const synthEngine* e) {
+  return BlockState{e->sampler.states[0], e->gain.coeffs.smootherState, e->ppm.states[0]};
 }
+inline void storeBlockState(synthEngine* e, const BlockState& b) {
+  e->sampler.states[0] = b.sampler;
+  e->gain.coeffs.smootherState = b.gain;
+  e->ppm.states[0] = b.meter;
+}
+inline float samplerStep(const synthEngine* e, SamplerState* s) {
+  return e->sampler.step(s, e->sampleData, (size_t)e->sampleLength);
+}
+inline bool samplerStepFour(const synthEngine* e, SamplerState* s, float* y) {
+  return e->sampler.stepFour(s, e->sampleData, (size_t)e->sampleLength, y);
+}
+template <typename GainStepKind>
+inline float gainStep(const synthEngine* e, OnePoleState* smoother, float x) {
+  float y;
+  e->gain.template step<GainStepKind>(smoother, &x, &y);
+  return y;
+}
+inline void meterStep(const synthEngine* e, PpmState* s, float x) { e->ppm.step(s, x); }
+inline void meterUpdateLevel(synthEngine* e) { Korvane::PPM<1>::updateLevel(e->ppm.statePtrs[0]); }
 inline float level(const synthEngine* e) { return e->ppm.getLevel(0); }
 
 #else
@@ -118,16 +141,84 @@ inline void resetModules(synthEngine* e) {
 }
 inline void setGainTarget(synthEngine* e, float g) { gainSetTarget(&e->gainCoeffs, g); }
 inline void setRate(synthEngine* e, float rate) { samplerSetRate(&e->samplerCoeffs, rate); }
-inline void play(synthEngine* e, float* y, size_t n) {
-  samplerProcess(&e->samplerCoeffs, &e->samplerState, e->sampleData, (size_t)e->sampleLength, y, n);
+inline void refreshGainAndMeter(synthEngine* e) {
+  gainRefreshCoeffs(&e->gainCoeffs);
+  ppmRefreshCoeffs(&e->ppmCoeffs);
 }
-inline void gainAndMeter(synthEngine* e, float* y, size_t n) {
-  gainProcess(&e->gainCoeffs, y, y, n);
-  ppmProcess(&e->ppmCoeffs, &e->ppmState, y, nullptr, n);
+inline const OnePoleCoeffs* gainSmoother(const synthEngine* e) { return &e->gainCoeffs.smootherCoeffs; }
+inline BlockState loadBlockState(const synthEngine* e) {
+  return BlockState{e->samplerState, e->gainCoeffs.smootherState, e->ppmState};
 }
+inline void storeBlockState(synthEngine* e, const BlockState& b) {
+  e->samplerState = b.sampler;
+  e->gainCoeffs.smootherState = b.gain;
+  e->ppmState = b.meter;
+}
+inline float samplerStep(const synthEngine* e, SamplerState* s) {
+  return ::samplerStep(&e->samplerCoeffs, s, e->sampleData, (size_t)e->sampleLength);
+}
+inline bool samplerStepFour(const synthEngine* e, SamplerState* s, float* y) {
+  return ::samplerStepFour(&e->samplerCoeffs, s, e->sampleData, (size_t)e->sampleLength, y);
+}
+template <typename GainStepKind>
+inline float gainStep(const synthEngine* e, OnePoleState* smoother, float x) {
+  return ::gainStep<GainStepKind>(&e->gainCoeffs, smoother, x);
+}
+inline void meterStep(const synthEngine* e, PpmState* s, float x) { ppmStep(&e->ppmCoeffs, s, x); }
+inline void meterUpdateLevel(synthEngine* e) { ppmUpdateLevel(&e->ppmState); }
 inline float level(const synthEngine* e) { return ppmGetLevel(&e->ppmState); }
 
 #endif
+
+// ---- The block loop (the same source for both flavours): sampler, gain and
+// meter sample by sample, so that their three serial chains (position,
+// smoothed gain, envelope) run side by side instead of one after another.
+
+// The gain and the meter on one sample the voice made; returns the output.
+// *settled tells whether the gain's step returned its input bit for bit.
+template <typename GainStepKind>
+inline float gainAndMeterStep(const synthEngine* e, BlockState* b, float voice, bool* settled) {
+  const uint32_t before = fastBitsOf(b->gain.prevOut);
+  const float out = gainStep<GainStepKind>(e, &b->gain, voice);
+  *settled = fastBitsOf(b->gain.prevOut) == before;
+  meterStep(e, &b->meter, out);
+  return out;
+}
+
+// y[i .. n): the voice (the sampler while `playing`, otherwise silence)
+// through the gain and the meter, the gain stepping with GainStepKind.
+// Returns n; with StopWhenSettled, it may stop early, after a sample at
+// which the gain settled (from there OnePoleHold gives the same bits, without
+// the gain's serial recursion, as in gainProcess). The states live in locals
+// for the loop, and y never overlaps the engine record (__restrict), so
+// neither states nor coefficients go through memory from sample to sample.
+template <typename GainStepKind, bool StopWhenSettled>
+inline size_t renderRun(synthEngine* __restrict e, bool playing, float* __restrict y, size_t i, size_t n) {
+  BlockState b = loadBlockState(e);
+  bool settled = false;
+  while (i < n) {
+    // Most of a note is interior, where the sampler makes four at a time.
+    if (playing && n - i >= 4 && samplerStepFour(e, &b.sampler, y + i)) {
+      for (size_t j = i; j < i + 4; ++j) y[j] = gainAndMeterStep<GainStepKind>(e, &b, y[j], &settled);
+      i += 4;
+    } else {
+      const float voice = playing ? samplerStep(e, &b.sampler) : 0.0f;
+      y[i] = gainAndMeterStep<GainStepKind>(e, &b, voice, &settled);
+      ++i;
+    }
+    if (StopWhenSettled && settled) break;
+  }
+  storeBlockState(e, b);
+  return i;
+}
+
+// n samples into y, then the meter's level; coefficients already refreshed.
+template <typename GainStepKind>
+inline void render(synthEngine* e, bool playing, float* y, size_t n) {
+  const size_t settledAt = renderRun<GainStepKind, true>(e, playing, y, 0, n);
+  renderRun<OnePoleHold, false>(e, playing, y, settledAt, n);
+  if (n != 0) meterUpdateLevel(e);
+}
 
 }  // namespace engine_detail
 
@@ -222,22 +313,23 @@ inline void engineMidiMessage(synthEngine* e, const uint8_t* data) {
 
 // Renders n samples into outputs[0]: with a note held, the sampler plays the
 // test sample at (masterTune / 440) * 2^((note - 69) / 12) (computed once per
-// block, never rewinding); with none, it is rewound and the block is zeros.
-// Then the gain stage runs in place and the meter follows the result.
+// block, never rewinding); with none, it is rewound and the voice is silent.
+// Each sample goes through the gain stage into the output and the meter.
 // Real-time safe: no allocation, lock or system call. [audio thread, active]
 inline void engineProcess(synthEngine* e, float* const* outputs, uint64_t n) {
   float* const y = outputs[0];
   const size_t count = (size_t)n;
-  if (e->note >= 0) {
+  const bool playing = e->note >= 0;
+  if (playing) {
     const float k = (float)(e->note - 69);
     const float rate = (e->masterTune * 0.0022727272f) * fastPow2(k * 0.083333336f);  // 1/440, 1/12
     engine_detail::setRate(e, rate);
-    engine_detail::play(e, y, count);
   } else {
     engine_detail::resetSampler(e);
-    if (count != 0) memset(y, 0, count * sizeof(float));
   }
-  engine_detail::gainAndMeter(e, y, count);
+  engine_detail::refreshGainAndMeter(e);
+  onePoleWithStep(engine_detail::gainSmoother(e),
+                  [&](auto kind) { engine_detail::render<decltype(kind)>(e, playing, y, count); });
 }
 
 }  // inline namespace KV_ENGINE_FLAVOUR_NS

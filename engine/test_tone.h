@@ -21,6 +21,12 @@
 #define KV_TEST_TONE_SSE2 0
 #endif
 
+// KV_DSP_PORTABLE_ONLY leaves the vector path out (see dsp/fast_math.h).
+#if defined(KV_DSP_PORTABLE_ONLY)
+#undef KV_TEST_TONE_SSE2
+#define KV_TEST_TONE_SSE2 0
+#endif
+
 // Number of samples of the test sample at sampleRate (Hz): fastCeil(10 * fs)
 // truncated to an unsigned 64-bit integer (441000 at 44100 Hz, 480000 at
 // 48000 Hz, 0 at 0 Hz). A length that is not a finite non-negative number

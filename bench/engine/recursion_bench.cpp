@@ -1,8 +1,7 @@
-// The meter's envelope recursion on its own, y = (p - |x|) * a + |x| with a
-// picked per sample (0 while rising, the release coefficient while falling),
-// over 64-sample blocks of a sine: the serial floor under engineProcess.
-// Ways of picking the coefficient are raced; the pick sits on the path from
-// one sample to the next, so each cycle it adds costs ~0.4 ns per sample here.
+// Ways of picking the meter's envelope coefficient, raced on the recursion of
+// envelope_recursion.h (the serial floor under engineProcess). The pick sits
+// on the path from one sample to the next, so each cycle it adds costs
+// ~0.4 ns per sample here.
 #include <string.h>
 #include <xmmintrin.h>
 
@@ -10,36 +9,22 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/engine/envelope_recursion.h"
 #include "dsp/fast_math.h"
 #include "dsp/ppm.h"
 
 namespace {
 
-const size_t kBlock = 64;
-
-std::vector<float> sineBlock() {
-  std::vector<float> x(kBlock * 1024);
-  float ph = 0.0f;
-  for (float& v : x) {
-    ph = ph + 0.009166666f;
-    ph = ph - fastFloor(ph);
-    v = fastSin2Pi(ph);
-  }
-  return x;
-}
-
-// Read at run time so that no variant can fold the coefficients.
-volatile float gAttack = 0.0f, gRelease = 0.99996465f;
+using envbench::kBlock;
 
 template <typename Step>
 void recursion(benchmark::State& state, Step step) {
-  const std::vector<float> x = sineBlock();
-  const float a1[2] = {gAttack, gRelease};
+  const std::vector<float> x = envbench::sineBlocks();
+  const float a1[2] = {envbench::gAttack, envbench::gRelease};
   float p = 0.0f;
   size_t offset = 0;
   for (auto _ : state) {
-    const float* xb = x.data() + offset;
-    for (size_t i = 0; i < kBlock; ++i) p = step(a1, p, fastAbs(xb[i]));
+    p = envbench::recursionBlock(x.data() + offset, a1, p, step);
     benchmark::DoNotOptimize(p);
     offset = (offset + kBlock) % x.size();
   }
@@ -74,18 +59,12 @@ void vectorZeroed(benchmark::State& state) {
     return (p - x) * a + x;
   });
 }
-// The same with the operands broadcast (one shuffle each, no integer registers).
-void vectorBroadcast(benchmark::State& state) {
-  recursion(state, [](const float* a1, float p, float x) {
-    const __m128 up = _mm_cmple_ps(_mm_set1_ps(p), _mm_set1_ps(x));
-    const float a = _mm_cvtss_f32(_mm_or_ps(_mm_and_ps(up, _mm_set1_ps(a1[0])), _mm_andnot_ps(up, _mm_set1_ps(a1[1]))));
-    return (p - x) * a + x;
-  });
-}
+// The same with the operands broadcast: the pick the module makes.
+void vectorBroadcast(benchmark::State& state) { recursion(state, envbench::vectorMaskStep); }
 
 // The whole meter loop, level included, as engineProcess runs it.
 void meter(benchmark::State& state) {
-  const std::vector<float> x = sineBlock();
+  const std::vector<float> x = envbench::sineBlocks();
   PpmCoeffs c;
   PpmState s;
   ppmInit(&c);

@@ -1,11 +1,18 @@
-// Cost of the processor around the engine: pluginProcess at 48 kHz with a
-// note held, against engineProcess alone on the same blocks. Figures are
-// nanoseconds per sample (the "ns/sample" counter).
+// Cost of the render: pluginProcess at 48 kHz with a note held, against
+// engineProcess alone on the same blocks, and both against the meter's
+// envelope recursion alone, the serial chain no render of this arithmetic
+// can beat. Figures are nanoseconds per sample (the "ns/sample" counter);
+// after the runs a table gives each render as a ratio to the recursion
+// (medians when run with --benchmark_repetitions).
 #include <benchmark/benchmark.h>
+#include <stdio.h>
 #include <stdlib.h>
 
+#include <map>
+#include <string>
 #include <vector>
 
+#include "bench/engine/envelope_recursion.h"
 #include "descriptor/descriptor.h"
 #include "engine/synth_engine.h"
 #include "host/event_list.h"
@@ -175,10 +182,84 @@ void BM_pluginProcess(benchmark::State& state) {
   perSample(state, n);
 }
 
+// The calibration: the envelope recursion of envelope_recursion.h alone, on
+// 64-sample blocks of a sine.
+void BM_envelopeRecursion(benchmark::State& state) {
+  const std::vector<float> x = envbench::sineBlocks();
+  const float a1[2] = {envbench::gAttack, envbench::gRelease};
+  float p = 0.0f;
+  size_t offset = 0;
+  for (auto _ : state) {
+    p = envbench::recursionBlock(x.data() + offset, a1, p, envbench::vectorMaskStep);
+    benchmark::DoNotOptimize(p);
+    offset = (offset + envbench::kBlock) % x.size();
+  }
+  perSample(state, static_cast<int64_t>(envbench::kBlock));
+}
+
+BENCHMARK(BM_envelopeRecursion);
 BENCHMARK(BM_engineProcess)->ArgsProduct({{32, 64, 512}, {0, 1}})->ArgNames({"block", "change"});
 BENCHMARK(BM_engineWithCallFrame)->Arg(32)->Arg(64)->Arg(512)->ArgName("block");
 BENCHMARK(BM_pluginProcess)->ArgsProduct({{32, 64, 512}, {0, 1}})->ArgNames({"block", "change"});
 
+// The console report, keeping each benchmark's ns/sample: its median when
+// the runs are repeated, otherwise its one run.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      const auto c = run.counters.find("ns/sample");
+      if (c == run.counters.end()) continue;
+      if (run.run_type == Run::RT_Iteration && !medians_.count(run.run_name.str()))
+        single_[run.run_name.str()] = c->second.value;
+      else if (run.aggregate_name == "median")
+        medians_[run.run_name.str()] = c->second.value;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  // ns/sample of `name`, or 0 when it did not run.
+  double perSample(const std::string& name) const {
+    const auto m = medians_.find(name);
+    if (m != medians_.end()) return m->second;
+    const auto s = single_.find(name);
+    return s != single_.end() ? s->second : 0.0;
+  }
+
+ private:
+  std::map<std::string, double> single_, medians_;
+};
+
+// One row: the render's ns/sample and its ratio to `base` (when both ran).
+void printRatio(const RatioReporter& r, const char* label, const std::string& name, const std::string& base) {
+  const double v = r.perSample(name), b = r.perSample(base);
+  if (v > 0.0 && b > 0.0) printf("%-44s %8.3f ns/sample %6.2fx\n", label, v, v / b);
+}
+
+void printRatios(const RatioReporter& r) {
+  const std::string recursion = "BM_envelopeRecursion";
+  if (r.perSample(recursion) <= 0.0) return;
+  printf("\nRender per sample against the envelope recursion alone (%.3f ns/sample):\n",
+         r.perSample(recursion));
+  for (const char* render : {"BM_pluginProcess", "BM_engineProcess"}) {
+    for (const char* block : {"32", "64", "512"}) {
+      const std::string name = std::string(render) + "/block:" + block + "/change:0";
+      printRatio(r, (std::string(render) + ", block " + block).c_str(), name, recursion);
+    }
+    const std::string plain = std::string(render) + "/block:64/change:0";
+    const std::string changed = std::string(render) + "/block:64/change:1";
+    printRatio(r, (std::string(render) + ", block 64, Volume change").c_str(), changed, recursion);
+    printRatio(r, "  the same against the plain render", changed, plain);
+  }
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  printRatios(reporter);
+  benchmark::Shutdown();
+  return 0;
+}

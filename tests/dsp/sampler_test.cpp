@@ -242,6 +242,47 @@ TEST(Sampler, BlockwiseEqualsSampleBySampleReference) {
   }
 }
 
+// The four-sample step either writes the bits of four single steps and
+// leaves the state where they would, or writes nothing and moves nothing:
+// for starts inside, at and across the interior's edges (interior for
+// 1 <= p < length - 2) and where the buffer is too short to have one. With
+// the vector path it takes every start whose four positions are interior.
+TEST(Sampler, FourStepsEqualFourSingleStepsOrNothing) {
+  const struct {
+    size_t length;
+    double start;
+    float rate;
+    bool interior;  // all four positions in [1, length - 2)
+  } cases[] = {{64, 1.0, 1.0f, true},     {64, 10.3, 1.37f, true},    {64, 0.999, 1.0f, false},
+               {64, 58.9, 1.0f, true},    {64, 59.1, 1.0f, false},    {64, 61.5, -0.71f, true},
+               {64, 3.0, -0.71f, false},  {64, 20.0, 0.0f, true},     {3, 1.0, 0.1f, false},
+               {64, NAN, 1.0f, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << "length " << k.length << " start " << k.start << " rate " << k.rate);
+    const auto buffer = dsptest::noise(17, k.length);
+    SamplerCoeffs c;
+    samplerInit(&c);
+    samplerSetRate(&c, k.rate);
+    SamplerState single, four;
+    samplerResetState(&single);
+    single.position = k.start;
+    four = single;
+    float ySingle[4], yFour[4] = {99.0f, 99.0f, 99.0f, 99.0f};
+    for (float& y : ySingle) y = samplerStep(&c, &single, buffer.data(), buffer.size());
+    const bool took = samplerStepFour(&c, &four, buffer.data(), buffer.size(), yFour);
+    EXPECT_EQ(took, KV_SAMPLER_SSE2 && k.interior);
+    if (took) {
+      EXPECT_EQ(-1, dsptest::firstBitDifference(ySingle, yFour, 4));
+      EXPECT_EQ(bitsOf(single.position), bitsOf(four.position));
+      EXPECT_EQ(single.phase, four.phase);
+    } else {
+      for (float y : yFour) EXPECT_BITS_EQ(99.0f, y);
+      EXPECT_EQ(bitsOf(k.start), bitsOf(four.position));
+      EXPECT_EQ(samplerPhaseNotStarted, four.phase);
+    }
+  }
+}
+
 TEST(Sampler, ChannelsAdvanceIndependently) {
   const auto a = dsptest::noise(51, 40), b = dsptest::noise(52, 7);
   SamplerCoeffs c;
