@@ -92,7 +92,7 @@ def build_and_stage(platform, work, jobs, env):
     run(["cmake", "--build", build, "-j", str(jobs)], env=env)
     run(["cmake", "--install", build, "--prefix", stage], env=env)
     if platform.kvhost and not os.path.isfile(os.path.join(stage, "bin", "kvhost")):
-        raise PackageError(f"{platform.name}: kvhost was not built (see the configure messages of its build)")
+        raise PackageError(f"{platform.name}: kvhost was not built (`cmake --preset {platform.preset}` says which library it lacks)")
     if platform.kvhost and not os.path.isfile(os.path.join(stage, "share", "man", "man1", "kvhost.1")):
         raise PackageError(f"{platform.name}: kvhost's manual page was not made (Debian: help2man)")
     return build, stage
