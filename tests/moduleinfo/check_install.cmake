@@ -3,7 +3,7 @@
 #         -DPREFIX=<the build's CMAKE_INSTALL_PREFIX> -DPLATFORM=<x86_64-linux|aarch64-linux>
 #         -DMODULES=<name;name> -DTOOLS=<bin/kvhost;...> -DDEFAULT_DIR=<the per-user VST 3 folder>
 #         -P check_install.cmake
-# TOOLS are the files the tools install, relative to their root: PREFIX/..
+# TOOLS are the files the tools install, relative to their root: the prefix
 # with --prefix, ~/.local when the bundles go to the per-user folder.
 cmake_minimum_required(VERSION 3.25)
 
@@ -11,25 +11,27 @@ file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
 # The files an install must give below the VST 3 folder, and nothing else.
-set(expected)
+set(bundles_only)
 foreach(m IN LISTS MODULES)
-  list(APPEND expected
+  list(APPEND bundles_only
     ${m}.vst3/Contents/${PLATFORM}/${m}.so
     ${m}.vst3/Contents/Resources/moduleinfo.json)
 endforeach()
-list(SORT expected)
-set(bundles_only ${expected})
-list(APPEND expected ${TOOLS})
-list(SORT expected)
+list(SORT bundles_only)
 
-function(check_tree root what)
+# check_tree(<root> <what> <bundles' folder below root, "" or ending in />
+#            <tools>...): root holds the bundles there, the tools, nothing else.
+function(check_tree root what vst3_dir)
+  list(TRANSFORM bundles_only PREPEND "${vst3_dir}" OUTPUT_VARIABLE expected)
+  list(APPEND expected ${ARGN})
+  list(SORT expected)
   file(GLOB_RECURSE found RELATIVE ${root} ${root}/*)
   list(SORT found)
   if(NOT found STREQUAL expected)
     message(FATAL_ERROR "${what}: installed\n  ${found}\nexpected\n  ${expected}")
   endif()
   foreach(m IN LISTS MODULES)
-    file(READ ${root}/${m}.vst3/Contents/Resources/moduleinfo.json json)
+    file(READ ${root}/${vst3_dir}${m}.vst3/Contents/Resources/moduleinfo.json json)
     string(JSON name GET "${json}" Name)
     if(NOT name STREQUAL m)
       message(FATAL_ERROR "${what}: moduleinfo.json of ${m} names ${name}")
@@ -37,12 +39,13 @@ function(check_tree root what)
   endforeach()
 endfunction()
 
-# --prefix puts the bundles straight into that folder.
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${WORK}/vst3 RESULT_VARIABLE rc OUTPUT_QUIET)
+# --prefix P: the usual prefix layout, the bundles in P/lib/vst3 and the
+# tools in P/bin and P/share.
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${WORK}/usr RESULT_VARIABLE rc OUTPUT_QUIET)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install --prefix failed: ${rc}")
 endif()
-check_tree(${WORK}/vst3 "--prefix")
+check_tree(${WORK}/usr "--prefix" lib/vst3/ ${TOOLS})
 
 # Without --prefix the build's prefix is used (seen here below DESTDIR); the
 # tools go to ~/.local when that is the per-user folder.
@@ -52,14 +55,15 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install with DESTDIR failed: ${rc}")
 endif()
 if(PREFIX STREQUAL DEFAULT_DIR)
-  set(expected ${bundles_only})
   foreach(tool IN LISTS TOOLS)
     if(NOT EXISTS ${WORK}/dest${WORK}/home/.local/${tool})
       message(FATAL_ERROR "the default install has no ~/.local/${tool}")
     endif()
   endforeach()
+  check_tree(${WORK}/dest${PREFIX} "the per-user folder ${PREFIX}" "")
+else()
+  check_tree(${WORK}/dest${PREFIX} "the build's prefix ${PREFIX}" lib/vst3/ ${TOOLS})
 endif()
-check_tree(${WORK}/dest${PREFIX} "the build's prefix ${PREFIX}")
 
 # A fresh configure puts that prefix at the per-user VST 3 folder.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env HOME=${WORK}/home

@@ -2,8 +2,9 @@
 # its --help by help2man where that is found. The place is chosen when
 # installing, so that `cmake --install --prefix DIR` is followed: with the
 # bundles in the default VST 3 folder, kvhost goes to ~/.local/bin and its
-# page to ~/.local/share/man/man1; with --prefix DIR (the bundles' folder),
-# to DIR/bin and DIR/share/man/man1. Included by tools/kvhost/CMakeLists.txt.
+# page to ~/.local/share/man/man1; with --prefix DIR (the bundles then go to
+# DIR/lib/vst3), to DIR/bin and DIR/share/man/man1. Included by
+# tools/kvhost/CMakeLists.txt.
 
 find_program(KV_HELP2MAN help2man)
 set(kv_man_page "")
