@@ -38,11 +38,12 @@ class Gain {
   // [audio thread, active]
   void refresh() { gainRefreshCoeffs(&coeffs); }
   // One sample of every channel, x[0 .. N-1] into y[0 .. N-1]: one smoothing
-  // step g, then y[c] = g * x[c]. StepKind as onePoleWithStep hands it over.
+  // step g, then y[c] = g * x[c] (as gainStep). StepKind as onePoleWithStep
+  // hands it over.
   template <typename StepKind>
   void step(OnePoleState* smoother, const float* x, float* y) const {
     const float g = gainGlide<StepKind>(&coeffs, smoother);
-    for (size_t c = 0; c < N; ++c) y[c] = g * x[c];
+    for (size_t c = 0; c < N; ++c) y[c] = fastMulFlushed(g, x[c]);
   }
 };
 

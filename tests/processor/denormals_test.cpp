@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "dsp/gain.h"
+#include "dsp/korvane.h"
 #include "dsp/one_pole.h"
 #include "support/bits.h"
 #include "vst3/denormals.h"
@@ -43,34 +44,51 @@ const FlushCase flushCases[] = {
     {"denormal input to the smoother", Op::onePole, 0x3f800000u, 0x00000010u, 0x3f000000u, 0x3f000000u, 0x3f000000u},
 };
 
-float apply(const FlushCase& c) {
+// The gain's product in each form the engine uses: one sample on the
+// record, the function step and the class template's step (both holding the
+// smoothed gain y still). They must agree bit for bit.
+struct GainForms {
+  uint32_t sample, step, classStep;
+};
+
+GainForms applyGain(float x, float y) {
+  GainCoeffs g;
+  gainInit(&g);
+  g.smootherState.prevOut = y;
+  OnePoleState smoother{y};
+  Korvane::Gain<1> gain;
+  float classOut;
+  gain.step<OnePoleHold>(&smoother, &x, &classOut);
+  return {bitsOf(gainProcessSample(&g, x)), bitsOf(gainStep<OnePoleHold>(&g, &smoother, x)), bitsOf(classOut)};
+}
+
+GainForms apply(const FlushCase& c) {
   // Through volatile copies, so that the compiler cannot fold the operation
   // at build time, where nothing is flushed.
   volatile uint32_t x = c.x, y = c.y, z = c.z;
-  if (c.op == Op::gain) {
-    GainCoeffs g;
-    g.smootherState.prevOut = floatOfBits(y);
-    return gainProcessSample(&g, floatOfBits(x));
-  }
+  if (c.op == Op::gain) return applyGain(floatOfBits(x), floatOfBits(y));
   OnePoleCoeffs coeffs;
   coeffs.a1Up = floatOfBits(z);
   OnePoleState state{floatOfBits(x)};
-  return onePoleStep(&coeffs, &state, floatOfBits(y));
+  const uint32_t out = bitsOf(onePoleStep(&coeffs, &state, floatOfBits(y)));
+  return {out, out, out};
 }
 
 }  // namespace
 
 TEST(Denormals, FlushedResultsOnThisProcessor) {
   const uint32_t saved = denormalsOn();
-  uint32_t got[std::size(flushCases)];
-  for (size_t i = 0; i < std::size(flushCases); ++i) got[i] = bitsOf(apply(flushCases[i]));
+  GainForms got[std::size(flushCases)];
+  for (size_t i = 0; i < std::size(flushCases); ++i) got[i] = apply(flushCases[i]);
   denormalsRestore(saved);
   for (size_t i = 0; i < std::size(flushCases); ++i) {
     const FlushCase& c = flushCases[i];
 #if defined(__aarch64__)
-    EXPECT_EQ(c.arm64, got[i]) << c.what;
+    EXPECT_EQ(c.arm64, got[i].sample) << c.what;
 #else
-    EXPECT_EQ(c.x86, got[i]) << c.what;
+    EXPECT_EQ(c.x86, got[i].sample) << c.what;
 #endif
+    EXPECT_EQ(got[i].sample, got[i].step) << c.what << ": the function step";
+    EXPECT_EQ(got[i].sample, got[i].classStep) << c.what << ": the class step";
   }
 }
