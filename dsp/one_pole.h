@@ -224,9 +224,10 @@ struct OnePoleHold {
 // chooses: f is a generic lambda (or functor) that runs a block with it.
 template <typename F>
 inline void onePoleWithStep(const OnePoleCoeffs* coeffs, const F& f) {
-  if (coeffs->snapThresh == 0.0f)
+  const OnePoleStepFn chosen = onePoleChooseStep(coeffs);
+  if (chosen == onePoleStep)
     f(OnePoleStepKind<onePoleStep>());
-  else if (coeffs->snapMode == onePoleSnapAbsolute)
+  else if (chosen == onePoleStepSnapAbs)
     f(OnePoleStepKind<onePoleStepSnapAbs>());
   else
     f(OnePoleStepKind<onePoleStepSnapRel>());
