@@ -8,6 +8,7 @@
 
 #include "controller_fixture.h"
 #include "host/memory_stream.h"
+#include "support/parameter_facts.h"
 #include "support/state_cases.h"
 
 namespace {
@@ -15,8 +16,8 @@ namespace {
 using kvtest::ControllerTest;
 
 constexpr Steinberg_Vst_ParamID kUnknownId = 0x12345678;
-constexpr double kTuneMin = 415.304697579945;
-constexpr double kTuneMax = 466.1637615180899;
+const double kTuneMin = parameterRecordOf(paramIdMasterTune).minValue;
+const double kTuneMax = parameterRecordOf(paramIdMasterTune).maxValue;
 
 std::vector<uint8_t> blob(float volume, float tune) { return stateBlobOf(volume, tune); }
 
@@ -33,17 +34,12 @@ struct Values {
   }
 };
 
+// Every parameter starts at its table default (the values themselves are in
+// tests/descriptor/promised_values_test.cpp).
 TEST_F(ControllerTest, DefaultsReadBackNormalized) {
-  const struct {
-    Steinberg_Vst_ParamID id;
-    double normalized;
-  } cases[] = {
-      {paramIdVolume, 0.5},          {paramIdMasterTune, 0.5}, {paramIdLevel, 0.0},
-      {paramIdChannelPressure, 0.0}, {paramIdPitchBend, 0.5},  {paramIdModWheel, 0.0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.id);
-    EXPECT_SAME_BITS(ec()->getParamNormalized(self(), c.id), c.normalized);
+  for (const Steinberg_Vst_ParameterInfo& info : parameterInfo) {
+    SCOPED_TRACE(info.id);
+    EXPECT_SAME_BITS(ec()->getParamNormalized(self(), info.id), info.defaultNormalizedValue);
   }
   EXPECT_SAME_BITS(ec()->getParamNormalized(self(), kUnknownId), 0.0);
 }

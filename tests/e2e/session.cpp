@@ -10,6 +10,7 @@
 #include "host/parameter_changes.h"
 #include "host/process_block.h"
 #include "loaded_module.h"
+#include "support/parameter_facts.h"
 
 namespace kve2e {
 
@@ -99,9 +100,9 @@ SessionRecord runSession(const std::string& path) {
     kvhost::MemoryStream stream;
     EXPECT_EQ(comp->getState(component, stream.stream()), Steinberg_kResultOk);
     record.initialState = stream.bytes();
-    EXPECT_EQ(record.initialState, stateBytes(50.0f, 440.0f));
+    EXPECT_EQ(record.initialState, stateBytes(parameterDefaultFloatOf(paramIdVolume), parameterDefaultFloatOf(paramIdMasterTune)));
     EXPECT_EQ(ec->setComponentState(controller, stream.stream()), Steinberg_kResultOk);
-    EXPECT_EQ(ec->getParamNormalized(controller, paramIdVolume), 0.5);
+    EXPECT_EQ(ec->getParamNormalized(controller, paramIdVolume), parameterDefaultNormalizedOf(paramIdVolume));
   }
 
   void* processor = nullptr;

@@ -90,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput in(data, size);
   Objects o;
   create(o);
-  float procState[2] = {50.0f, 440.0f};       // what the processor's state must hold
+  float procState[2];                         // what the processor's state must hold: first the defaults
+  for (int i = 0; i < 2; ++i) procState[i] = static_cast<float>(parameterInData[i].defaultValue);
   double ctrlNormalized[2];                   // what the controller must report, normalized
   ctrlNormalized[0] = o.controller->lpVtbl->getParamNormalized(o.controller, paramIdVolume);
   ctrlNormalized[1] = o.controller->lpVtbl->getParamNormalized(o.controller, paramIdMasterTune);

@@ -25,6 +25,17 @@ std::string ascii(const Steinberg_char16* text) {
 
 std::string ascii64(const WideName& text) { return ascii(text); }
 
+// The controller's text of entry i's default: its plain default (the
+// normalized one for a pseudo-parameter) with two decimals. The controller
+// cuts where printf rounds; the defaults need no more than two decimals, so
+// both give the same text.
+std::string defaultText(size_t i) {
+  const double v = i < parameterRealCount ? parameterDataOfEntry(i).defaultValue : parameterInfo[i].defaultNormalizedValue;
+  char t[32];
+  snprintf(t, sizeof t, "%.2f", v);
+  return t;
+}
+
 class InfoTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -103,7 +114,6 @@ TEST_F(InfoTest, SixParametersWithTheControllersTexts) {
       {"0.00", "50.00", "100.00"}, {"415.30", "440.00", "466.16"}, {"-60.00", "-30.00", "0.00"},
       {"0.00", "0.50", "1.00"},    {"0.00", "0.50", "1.00"},       {"0.00", "0.50", "1.00"},
   };
-  const char* defaults[parameterCount] = {"50.00", "440.00", "-60.00", "0.00", "0.50", "0.00"};
   for (size_t i = 0; i < parameterCount; ++i) {
     SCOPED_TRACE(i);
     const Json& p = j.at("parameters").at(i);
@@ -119,7 +129,7 @@ TEST_F(InfoTest, SixParametersWithTheControllersTexts) {
     EXPECT_EQ(p.at("text").at("0").get<std::string>(), texts[i][0]);
     EXPECT_EQ(p.at("text").at("0.5").get<std::string>(), texts[i][1]);
     EXPECT_EQ(p.at("text").at("1").get<std::string>(), texts[i][2]);
-    EXPECT_EQ(p.at("text").at("default").get<std::string>(), defaults[i]);
+    EXPECT_EQ(p.at("text").at("default").get<std::string>(), defaultText(i));
   }
 }
 

@@ -2,6 +2,7 @@
 #include <math.h>
 
 #include "processor_fixture.h"
+#include "support/parameter_facts.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ TEST_F(HandoffTest, OffsetDecidesThePass) {
       {"last point at 0", {{0, 0.2}, {0, 0.9}}, 20, -1},
       {"negative offset", {{-4, 0.9}}, -1, -1},
   };
-  float current = 50.0f;
+  float current = parameterDefaultFloatOf(paramIdVolume);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Block b(64);
@@ -117,9 +118,9 @@ TEST_F(HandoffTest, RepeatedValueMakesNoEngineCallExceptTheTuneMinimum) {
   process(b);  // same value again
   EXPECT_TRUE(paramCallsSince(mark).empty());
 
-  // The default arrives as a change: 0.5 gives 440, which is stored.
+  // The default arrives as a change: it maps to the stored default.
   Block tune(16);
-  tune.in.add(paramIdMasterTune, {{0, 0.5}});
+  tune.in.add(paramIdMasterTune, {{0, parameterDefaultNormalizedOf(paramIdMasterTune)}});
   mark = p->engine.calls;
   process(tune);
   EXPECT_TRUE(paramCallsSince(mark).empty());
@@ -146,8 +147,8 @@ TEST_F(HandoffTest, OtherIdsChangeNothing) {
     const uint32_t mark = p->engine.calls;
     process(b);
     EXPECT_TRUE(paramCallsSince(mark).empty());
-    EXPECT_EQ(p->paramValues[0], 50.0f);
-    EXPECT_EQ(p->paramValues[1], 440.0f);
+    EXPECT_EQ(p->paramValues[0], parameterDefaultFloatOf(paramIdVolume));
+    EXPECT_EQ(p->paramValues[1], parameterDefaultFloatOf(paramIdMasterTune));
   }
 }
 
@@ -225,7 +226,7 @@ TEST_F(HandoffTest, ChangesWhileAStateCallHoldsTheFlag) {
   process(b);
   EXPECT_TRUE(paramCallsSince(mark).empty());
   EXPECT_EQ(p->paramValues[0], 80.0f);
-  EXPECT_EQ(p->paramValuesSync[0], 50.0f);
+  EXPECT_EQ(p->paramValuesSync[0], parameterDefaultFloatOf(paramIdVolume));
   EXPECT_FALSE(p->synced);
   EXPECT_EQ(p->syncLock, 1);  // not ours: left alone
   p->syncLock = 0;

@@ -3,6 +3,7 @@
 #include <math.h>
 
 #include "processor_fixture.h"
+#include "support/parameter_facts.h"
 #include "support/state_cases.h"
 
 namespace {
@@ -36,14 +37,16 @@ class StateTest : public ProcessorTest {
   }
 };
 
-TEST_F(StateTest, DefaultsAreTheKnownEightBytes) {
-  EXPECT_EQ(saved(), (std::vector<uint8_t>{0x00, 0x00, 0x48, 0x42, 0x00, 0x00, 0xdc, 0x43}));
+// The bytes themselves are pinned in tests/descriptor/promised_values_test.cpp.
+TEST_F(StateTest, AFreshInstanceSavesTheDefaults) {
+  EXPECT_EQ(saved(), defaultStateBlob());
   EXPECT_FALSE(p->synced);  // getState clears it
   EXPECT_EQ(p->syncLock, 0);
 }
 
 TEST_F(StateTest, LoadedValuesAreClampedAndSavedRightAway) {
-  const float tuneMax = static_cast<float>(466.1637615180899), tuneMin = static_cast<float>(415.304697579945);
+  const float tuneMax = static_cast<float>(parameterRecordOf(paramIdMasterTune).maxValue);
+  const float tuneMin = static_cast<float>(parameterRecordOf(paramIdMasterTune).minValue);
   struct Case {
     float volume, tune, expectVolume, expectTune;
   } cases[] = {
@@ -168,7 +171,7 @@ TEST_F(StateTest, LoadedValuesReachTheEngineAtTheNextProcess) {
   ASSERT_EQ(C().setActive(component(), 1), Steinberg_kResultOk);
   kvhost::MemoryStream s(stateBlobOf(25.0f, 460.0f));
   ASSERT_EQ(setState(s), Steinberg_kResultOk);
-  EXPECT_EQ(p->engine.params[0], 50.0f);  // not yet
+  EXPECT_EQ(p->engine.params[0], parameterDefaultFloatOf(paramIdVolume));  // not yet
   Block b(32);
   const uint32_t mark = p->engine.calls;
   process(b);

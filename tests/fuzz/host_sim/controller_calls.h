@@ -26,9 +26,7 @@ inline void controllerLifecycle(Sim& s) {
   KV_FUZZ_CHECK(r == (c.hasContext ? Steinberg_kResultFalse : Steinberg_kResultOk));
   if (r != Steinberg_kResultOk) return;
   c.hasContext = ctx != nullptr;
-  c.midiValues[0] = 0.0;
-  c.midiValues[1] = 0.5;
-  c.midiValues[2] = 0.0;
+  c.setMidiDefaults();
 }
 
 inline void controllerComponentState(Sim& s) {

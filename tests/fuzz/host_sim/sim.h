@@ -111,8 +111,13 @@ struct Processor {
 struct Controller {
   Held held;
   bool hasContext = false;
-  double midiValues[3] = {0.0, 0.5, 0.0};  // what the pseudo-parameters must read back
-  int handler = -1;                         // index of the handler held, or -1
+  double midiValues[3] = {};  // what the pseudo-parameters must read back
+  int handler = -1;           // index of the handler held, or -1
+  Controller() { setMidiDefaults(); }
+  // The pseudo-parameters' table defaults, as creation and initialize set them.
+  void setMidiDefaults() {
+    for (size_t k = 0; k < 3; ++k) midiValues[k] = parameterInfo[parameterRealCount + k].defaultNormalizedValue;
+  }
   Steinberg_Vst_IEditController* edit() const { return static_cast<Steinberg_Vst_IEditController*>(held.at(0)); }
   Steinberg_Vst_IMidiMapping* midi() const {
     return static_cast<Steinberg_Vst_IMidiMapping*>(held.at(offsetof(controllerInstance, vtblIMidiMapping)));
