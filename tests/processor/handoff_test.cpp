@@ -76,6 +76,8 @@ TEST_F(HandoffTest, OffsetDecidesThePass) {
 }
 
 TEST_F(HandoffTest, MappingAndClampingPerParameter) {
+  const float tuneMax = static_cast<float>(parameterRecordOf(paramIdMasterTune).maxValue);
+  const float tuneMin = static_cast<float>(parameterRecordOf(paramIdMasterTune).minValue);
   struct Case {
     Steinberg_Vst_ParamID id;
     double normalized;
@@ -88,10 +90,10 @@ TEST_F(HandoffTest, MappingAndClampingPerParameter) {
       {paramIdVolume, -0.5, 0, 0.0f},
       {paramIdVolume, INFINITY, 0, 100.0f},
       {paramIdMasterTune, 0.5, 1, 440.0f},
-      {paramIdMasterTune, 1.0, 1, static_cast<float>(466.1637615180899)},
-      {paramIdMasterTune, 2.0, 1, static_cast<float>(466.1637615180899)},
-      {paramIdMasterTune, -1.0, 1, static_cast<float>(415.304697579945)},
-      {paramIdMasterTune, -INFINITY, 1, static_cast<float>(415.304697579945)},
+      {paramIdMasterTune, 1.0, 1, tuneMax},
+      {paramIdMasterTune, 2.0, 1, tuneMax},
+      {paramIdMasterTune, -1.0, 1, tuneMin},
+      {paramIdMasterTune, -INFINITY, 1, tuneMin},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.id << " " << c.normalized);
@@ -125,8 +127,9 @@ TEST_F(HandoffTest, RepeatedValueMakesNoEngineCallExceptTheTuneMinimum) {
   process(tune);
   EXPECT_TRUE(paramCallsSince(mark).empty());
 
-  // 415.304697579945 Hz cannot be held by float32, so it differs from the
-  // stored value every time and is applied every time.
+  // The minimum, 415.304697579945 Hz, cannot be held by float32, so it
+  // differs from the stored value every time and is applied every time.
+  const float tuneMin = static_cast<float>(parameterRecordOf(paramIdMasterTune).minValue);
   Block low(16);
   low.in.add(paramIdMasterTune, {{0, 0.0}});
   for (int i = 0; i < 3; ++i) {
@@ -134,7 +137,7 @@ TEST_F(HandoffTest, RepeatedValueMakesNoEngineCallExceptTheTuneMinimum) {
     process(low);
     std::vector<engineCall> calls = paramCallsSince(mark);
     ASSERT_EQ(calls.size(), 1u) << "pass " << i;
-    EXPECT_EQ(calls[0].value, static_cast<float>(415.304697579945));
+    EXPECT_EQ(calls[0].value, tuneMin);
   }
 }
 
