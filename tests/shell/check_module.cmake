@@ -6,8 +6,9 @@
 #     on aarch64 unless told not to), which would change the bits;
 #   - its dynamic symbol table defines exactly EXPORTS ("|"-separated,
 #     demangled);
-#   - it needs no library but libc.so.6 and libm.so.6, and nothing from the
-#     C++ runtime or libgcc_s.
+#   - it needs no library but libc.so.6, libm.so.6 and libdl.so.2 (where a
+#     glibc before 2.34 keeps dladdr), and nothing from the C++ runtime or
+#     libgcc_s.
 # Usage: cmake -DMODULE=<file> -DPLATFORM_DIR=<x86_64-linux|aarch64-linux> -DMACHINE=<readelf's name>
 #              -DEXPORTS=<a|b|…> -DNM=<nm> -DREADELF=<readelf> -DOBJDUMP=<objdump> -P check_module.cmake
 
@@ -98,7 +99,7 @@ if(NOT "libc.so.6" IN_LIST needed)
   list(APPEND failures "libc.so.6 not among the needed libraries: ${needed}")
 endif()
 foreach(library IN LISTS needed)
-  if(NOT library STREQUAL "libc.so.6" AND NOT library STREQUAL "libm.so.6")
+  if(NOT library MATCHES "^(libc\\.so\\.6|libm\\.so\\.6|libdl\\.so\\.2)$")
     list(APPEND failures "needs ${library}")
   endif()
 endforeach()

@@ -1,10 +1,11 @@
 // What a host at the edges of the rules gets from each built module, loaded
 // as a host loads it (on Linux, and under Wine in the Windows build): note-on
-// velocities that are soft, wrap or are not numbers; value text with no
-// usable number in it; Level readings the host could not take; 64-bit
-// samples.
+// velocities that are soft, wrap or are not numbers; note events on
+// channels the event bus does not have; value text with no usable number in
+// it; Level readings the host could not take; 64-bit samples.
 #include <gtest/gtest.h>
 #include <math.h>
+#include <stdint.h>
 #include <string.h>
 
 #include <memory>
@@ -96,6 +97,45 @@ TEST_P(HostEdges, NoteOnVelocitiesThatSoundAndThatRelease) {
       EXPECT_EQ(fresh, 0.0f);
     }
     play({kvhost::noteOff(0, 60, 0.0f)});
+  }
+}
+
+// The event bus has 16 channels. A note event on any other channel neither
+// starts nor ends a note, whatever its low bits would make of a MIDI status
+// byte (a note-off on 16 or 17 a note-on, a note-on on 32 or 48 a control
+// change, on 256 a note-on on channel 0), and the rest of its block plays.
+TEST_P(HostEdges, NoteEventsOnChannelsTheBusLacksAreIgnored) {
+  ASSERT_TRUE(plugin->activate(kRate));
+  const struct {
+    Steinberg_int16 channel;
+    bool onTheBus;
+  } cases[] = {
+      {INT16_MIN, false}, {-1, false}, {0, true},    {9, true},     {15, true},    {16, false},
+      {17, false},        {32, false}, {48, false},  {112, false},  {256, false},  {INT16_MAX, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "channel " << c.channel);
+    const float fresh = play({kvhost::noteOn(c.channel, 69, 1.0f)});
+    const float offFromSilence = c.onTheBus ? 0.0f : play({kvhost::noteOff(c.channel, 69, 1.0f)});
+    play({kvhost::noteOff(0, 69, 0.0f)});
+    ASSERT_GT(play({kvhost::noteOn(0, 69, 1.0f)}), 0.1f);
+    const float overHeld = play({kvhost::noteOff(c.channel, 69, 0.0f)});
+    play({kvhost::noteOff(0, 69, 0.0f)});
+    // Events on the channel, then a note an octave above A4 on channel 3, in
+    // one block: the octave sounds.
+    auto b = block({kvhost::noteOn(c.channel, 60, 1.0f), kvhost::noteOff(c.channel, 60, 1.0f), kvhost::noteOn(3, 81, 1.0f)});
+    ASSERT_EQ(b->process(plugin->processor), Steinberg_kResultOk);
+    const std::vector<float> y(b->outputChannel(0, 0), b->outputChannel(0, 0) + b->samples());
+    EXPECT_NEAR(kvwin::frequencyOf(y, 0, y.size(), kRate), 880.0, 1.0) << "the block's other events were lost";
+    play({kvhost::noteOff(0, 81, 0.0f)});
+    if (c.onTheBus) {
+      EXPECT_GT(fresh, 0.1f) << "the note-on did not sound";
+      EXPECT_EQ(overHeld, 0.0f) << "the note-off did not release";
+    } else {
+      EXPECT_EQ(fresh, 0.0f) << "the note-on sounded";
+      EXPECT_EQ(offFromSilence, 0.0f) << "the note-off started a note";
+      EXPECT_GT(overHeld, 0.1f) << "the note-off released the held note";
+    }
   }
 }
 
