@@ -7,13 +7,13 @@
 // and checked at compile time at the end of this file.
 #pragma once
 
-#include <math.h>
 #include <stddef.h>
 #include <stdint.h>
 
 #include <iterator>  // std::size only
 
 #include "abi/vst3.h"
+#include "descriptor/strict_math.h"
 #include "engine/engine_params.h"
 
 // ---- Buses: one mono audio output, one 16-channel event input ---------------
@@ -63,7 +63,7 @@ enum : uint32_t {
   paramFlagBoolean = 1,      // stored value is 1.0 or 0.0
   paramFlagBoolean2 = 2,     // treated exactly like paramFlagBoolean
   paramFlagInteger = 4,      // stored value rounded half away from zero (unless boolean)
-  paramFlagLogarithmic = 8,  // plain = min × exp(logSpan × normalized)
+  paramFlagLogarithmic = 8,  // plain = min × e^(logSpan × normalized)
 };
 
 struct parameterData {
@@ -94,15 +94,17 @@ inline constexpr size_t parameterOutCount = std::size(parameterOutData);
 inline constexpr size_t parameterInfoToDataIndex[] = {0, 1, 0};
 inline constexpr size_t parameterRealCount = std::size(parameterInfoToDataIndex);
 
-// Plain value of normalized n; no rounding, no clamping.
+// Plain value of normalized n; no rounding, no clamping. The logarithmic
+// mapping uses the module's own exponential (strict_math.h), so every
+// platform maps to the same bits.
 inline double paramMapToPlain(const parameterData& r, double n) {
-  if (r.flags & paramFlagLogarithmic) return r.minValue * exp(r.logSpan * n);
+  if (r.flags & paramFlagLogarithmic) return r.minValue * strictExp(r.logSpan * n);
   return r.minValue + (r.maxValue - r.minValue) * n;
 }
 
-// Normalized value of plain p; no clamping.
+// Normalized value of plain p; no clamping (the module's own logarithm).
 inline double paramMapToNormalized(const parameterData& r, double p) {
-  if (r.flags & paramFlagLogarithmic) return log(p / r.minValue) / r.logSpan;
+  if (r.flags & paramFlagLogarithmic) return strictLog(p / r.minValue) / r.logSpan;
   return (p - r.minValue) / (r.maxValue - r.minValue);
 }
 
