@@ -12,7 +12,8 @@ The module NAME.vst3/Contents/MacOS/NAME, inspected with LLVM's tools:
   - in each slice, the export trie holds exactly the expected names;
   - each slice loads only /usr/lib/libSystem.B.dylib and imports exactly the
     expected symbols from it (realpath through realpath$DARWIN_EXTSN,
-    nothing of a C++ runtime);
+    nothing of a C++ runtime, no maths function: the module computes every
+    value itself);
   - no build or source path is written in it.
 The bundle holds exactly the module, Contents/Info.plist (its keys checked
 against the descriptor, read from moduleinfo.json), Contents/PkgInfo
@@ -34,7 +35,7 @@ import sys
 # (arm64) are the compiler's form of clearing memory, ___stack_chk_* its
 # stack protector.
 COMMON_IMPORTS = {
-    "___stack_chk_fail", "___stack_chk_guard", "_calloc", "_dladdr", "_exp", "_free", "_log",
+    "___stack_chk_fail", "___stack_chk_guard", "_calloc", "_dladdr", "_free",
     "_malloc", "_memcpy", "_realpath$DARWIN_EXTSN", "_sched_yield", "_strdup", "_strrchr", "_vsnprintf",
     "dyld_stub_binder",
 }
@@ -48,6 +49,12 @@ FAT_MAGIC = 0xCAFEBABE
 FUSED_MULTIPLY_ADD = re.compile(r"\s(v?fn?m(add|sub)[a-z0-9]*|fml[as])\s[^\n]*")
 LIBSYSTEM = "/usr/lib/libSystem.B.dylib"
 CXX_RUNTIME = re.compile(r"^(__Z|___cxa_|___gxx_|__Unwind_|___cxx)")
+# The C library's maths functions (the names of tests/support/math_functions.cmake,
+# with macOS's leading underscore).
+MATH_FUNCTION = re.compile(
+    r"^_(a?sinh?|a?cosh?|a?tanh?|atan2|exp|exp2|expm1|log|log2|log10|log1p|logb|pow|sqrt|cbrt|hypot"
+    r"|floor|ceil|trunc|round|lround|llround|rint|lrint|llrint|nearbyint|fmod|remainder|remquo"
+    r"|modf|frexp|ldexp|scalbn|scalbln|ilogb|fma|fmin|fmax|fdim|erfc?|tgamma|lgamma|sincos)[fl]?$")
 
 
 def run(*command):
@@ -132,6 +139,9 @@ def check_slice(args, module, arch, min_version, failures):
     cxx = sorted(s for s in imports if CXX_RUNTIME.match(s))
     if cxx:
         fail(f"C++ runtime symbols imported: {cxx}")
+    maths = sorted(s for s in imports if MATH_FUNCTION.match(s))
+    if maths:
+        fail(f"maths functions imported: {maths}")
     if "_realpath" in imports:
         fail("plain _realpath imported: macOS gives realpath(path, NULL) as _realpath$DARWIN_EXTSN")
     if set(imports) != EXPECTED_IMPORTS[arch]:

@@ -257,6 +257,8 @@ TEST_F(ProcessTest, LevelReport) {
       {-90.0f, false, -60.0f, 0},  // below the floor again: nothing
       {3.0f, true, 0.0f, 1.0},
       {NAN, true, -60.0f, 0.0},
+      {INFINITY, true, 0.0f, 1.0},
+      {-INFINITY, true, -60.0f, 0.0},
       {-6.5f, true, -6.5f, (-6.5 + 60.0) / 60.0},
   };
   for (const Case& c : cases) {

@@ -1,9 +1,8 @@
 # Checks which glibc one built Linux module needs: every version named in its
 # version needs (.gnu.version_r) is a glibc version (GLIBC_x.y[.z]) no newer
 # than LIMIT, the oldest glibc of the module's CPU that it promises to load
-# on. A newer version is let through only when every symbol that needs it is
-# in ALLOWED ("|"-separated names), and then reported.
-# Usage: cmake -DMODULE=<file> -DLIMIT=<GLIBC_x.y> -DALLOWED=<a|b|…> -DREADELF=<readelf> -P check_symbol_versions.cmake
+# on. A failure names the symbols that need the newer version.
+# Usage: cmake -DMODULE=<file> -DLIMIT=<GLIBC_x.y> -DREADELF=<readelf> -P check_symbol_versions.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -40,8 +39,6 @@ endif()
 # name@@VERSION, in readelf's Name column).
 string(REGEX MATCHALL "UND [^ \n@]+@@?[^ \n]+" undefined_entries "${symbols_out}")
 
-string(REPLACE "|" ";" allowed "${ALLOWED}")
-set(let_through "")
 foreach(version IN LISTS needed_versions)
   if(NOT version MATCHES "^GLIBC_([0-9]+(\\.[0-9]+)*)$")
     list(APPEND failures "needs ${version}, which is no glibc version")
@@ -57,15 +54,8 @@ foreach(version IN LISTS needed_versions)
       list(APPEND users ${CMAKE_MATCH_1})
     endif()
   endforeach()
-  set(not_allowed ${users})
-  list(REMOVE_ITEM not_allowed ${allowed})
-  list(JOIN not_allowed ", " not_allowed_text)
   list(JOIN users ", " users_text)
-  if(NOT users OR not_allowed)
-    list(APPEND failures "needs ${version}, above ${LIMIT}, for: ${not_allowed_text}")
-  else()
-    list(APPEND let_through "${version} (${users_text})")
-  endif()
+  list(APPEND failures "needs ${version}, above ${LIMIT}, for: ${users_text}")
 endforeach()
 
 if(failures)
@@ -73,9 +63,4 @@ if(failures)
   message(FATAL_ERROR "${MODULE}:\n${failure_text}")
 endif()
 list(JOIN needed_versions ", " needed_text)
-list(JOIN let_through "; " let_through)
-if(let_through)
-  message(STATUS "${MODULE}: needs ${needed_text}; above ${LIMIT} only for allowed symbols: ${let_through}")
-else()
-  message(STATUS "${MODULE}: needs ${needed_text}, none above ${LIMIT}")
-endif()
+message(STATUS "${MODULE}: needs ${needed_text}, none above ${LIMIT}")

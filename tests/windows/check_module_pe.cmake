@@ -3,11 +3,10 @@
 #     GetPluginFactory as ordinal 2;
 #   - it imports only from Windows system DLLs and the C runtime (no
 #     libstdc++, libgcc or libwinpthread DLL);
-#   - the only math-library routines in it are exp and log (the double
-#     precision parameter mapping), called only from the controller and the
-#     parameter hand-off; the audio path calls none.
+#   - no maths routine of the C runtime is imported or linked in: the
+#     module's results do not depend on the runtime's maths.
 #
-#   cmake -DDLL=<file> [-DOBJECT=<module object>] -DOBJDUMP=<objdump> -DNM=<nm> -P check_module_pe.cmake
+#   cmake -DDLL=<file> -DOBJDUMP=<objdump> -DNM=<nm> -P check_module_pe.cmake
 
 foreach(var DLL OBJDUMP NM)
   if(NOT ${var})
@@ -70,56 +69,25 @@ foreach(entry IN LISTS imports)
 endforeach()
 
 # ---- Math routines -----------------------------------------------------------
+# The module computes every value itself: no maths routine of the C runtime
+# is imported (__imp_ names) or linked in statically.
+include(${CMAKE_CURRENT_LIST_DIR}/../support/math_functions.cmake)
 execute_process(COMMAND ${NM} ${DLL} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm ${DLL} failed")
 endif()
-set(math_names "a?sinh?|a?cosh?|a?tanh?|atan2|exp|exp2|expm1|log|log2|log10|log1p|logb|pow|sqrt|cbrt|hypot")
-string(APPEND math_names "|floor|ceil|trunc|round|lround|llround|rint|lrint|llrint|nearbyint|fmod|remainder|remquo")
-string(APPEND math_names "|modf|frexp|ldexp|scalbn|scalbln|ilogb|fma|fmin|fmax|fdim|erfc?|tgamma|lgamma|sincos")
-string(REGEX MATCHALL "[0-9a-fA-F]+ [A-Za-z] (__imp_)?(${math_names})[fl]?\n" found "${symbols}")
+string(REGEX MATCHALL "[0-9a-fA-F]* *[A-Za-z] (__imp_)?${kv_math_function_regex}\n" found "${symbols}")
 set(math "")
 foreach(entry IN LISTS found)
-  string(REGEX REPLACE "^[0-9a-fA-F]+ [A-Za-z] (__imp_)?" "" name "${entry}")
+  string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] (__imp_)?" "" name "${entry}")
   string(STRIP "${name}" name)
   list(APPEND math ${name})
 endforeach()
 list(REMOVE_DUPLICATES math)
 list(SORT math)
 list(JOIN math ", " math_text)
-if(NOT math STREQUAL "exp;log")
-  list(APPEND failures "math routines linked in are '${math_text}', expected 'exp, log'")
-endif()
-
-# ---- Who calls them -----------------------------------------------------------
-# OBJECT (optional): the module's compiled translation unit. Every function
-# in it that calls exp or log must be a value mapping of the controller or
-# of the parameter hand-off (inlined into pluginProcess).
-if(OBJECT)
-  execute_process(COMMAND ${OBJDUMP} -d -r -C ${OBJECT} OUTPUT_VARIABLE code RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "objdump -d ${OBJECT} failed")
-  endif()
-  string(REPLACE ";" "," code "${code}")
-  string(REPLACE "\n" ";" lines "${code}")
-  set(function "")
-  set(callers "")
-  foreach(line IN LISTS lines)
-    if(line MATCHES "^[0-9a-f]+ <([^(>]+)")
-      set(function "${CMAKE_MATCH_1}")
-    elseif(line MATCHES "REL32[ \t]+(exp|log)$")
-      list(APPEND callers "${function}")
-    endif()
-  endforeach()
-  list(REMOVE_DUPLICATES callers)
-  if(NOT callers)
-    list(APPEND failures "no caller of exp or log found in ${OBJECT}")
-  endif()
-  foreach(caller IN LISTS callers)
-    if(NOT caller MATCHES "^(controller[A-Za-z]+|pluginProcess|processParams|paramMapToPlain|paramMapToNormalized|paramStoredValue)$")
-      list(APPEND failures "${caller} calls exp or log")
-    endif()
-  endforeach()
+if(math)
+  list(APPEND failures "math routines imported or linked in: ${math_text}")
 endif()
 
 if(failures)
@@ -127,6 +95,4 @@ if(failures)
   message(FATAL_ERROR "${DLL}:\n  ${text}")
 endif()
 list(JOIN dlls ", " dlls_text)
-list(JOIN callers ", " callers_text)
-message(STATUS "${DLL}: exports DllMain@1, GetPluginFactory@2; imports from ${dlls_text}; math routines ${math_text}"
-               " called from ${callers_text}")
+message(STATUS "${DLL}: exports DllMain@1, GetPluginFactory@2; imports from ${dlls_text}; no math routines")

@@ -27,6 +27,7 @@ std::string secondsText(double s) {
 bool roundsTo(const std::string& typed, const std::string& printed) {
   double t, p;
   if (!parseDouble(typed, t) || !parseDouble(printed, p)) return false;
+  if (t == 0) t = 0;  // "-0" is the end "0.00"
   const size_t point = printed.find('.');
   const int decimals = point == std::string::npos ? 0 : static_cast<int>(printed.size() - point - 1);
   char text[64];
@@ -35,8 +36,9 @@ bool roundsTo(const std::string& typed, const std::string& printed) {
 }
 
 // Resolves --param against the controller: the parameter by name, the value
-// converted from its units by the controller, refused outside 0 … 1 (or when
-// the controller reads no usable value) unless it rounds to an end of the
+// converted from its units by the controller, refused outside 0 … 1, at
+// either end (where a controller that clamps puts values beyond it) or when
+// the controller reads no usable value, unless it rounds to an end of the
 // range as the controller prints it.
 TimedChange resolveChange(const ParamOption& p, Steinberg_Vst_IEditController* controller,
                           const std::vector<ParameterDescription>& params, long long rate) {
@@ -50,9 +52,11 @@ TimedChange resolveChange(const ParamOption& p, Steinberg_Vst_IEditController* c
   if (d->info.flags & Steinberg_Vst_ParameterInfo_kIsReadOnly)
     throw UsageError("--param " + p.text + ": \"" + d->title + "\" is read-only: the plug-in reports it, the host cannot set it");
   double n = normalizedFromText(controller, d->info.id, p.value);
-  // Texts at the ends of the range read back a hair outside it.
+  // Texts at the ends of the range read back a hair outside it. A controller
+  // that holds what it reads to 0 … 1 gives an end for a value beyond it too:
+  // an end counts only for a text that rounds to it.
   const double slack = 1e-9;
-  if (!(n >= -slack && n <= 1 + slack)) {
+  if (!(n >= -slack && n <= 1 + slack) || n == 0.0 || n == 1.0) {
     const std::string low = valueText(controller, d->info.id, 0.0), high = valueText(controller, d->info.id, 1.0);
     if (roundsTo(p.value, low)) {
       n = 0;
