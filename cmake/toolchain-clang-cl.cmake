@@ -31,6 +31,10 @@ set(KV_WINE_LIBRARY_DIR /usr/lib/x86_64-linux-gnu/wine/x86_64-windows CACHE PATH
 
 find_program(KV_CLANG_CL NAMES clang-cl clang-cl-14 REQUIRED)
 find_program(KV_LLD_LINK NAMES lld-link PATHS ${KV_LLVM_LINK_DIR} NO_DEFAULT_PATH REQUIRED)
+execute_process(COMMAND ${KV_LLD_LINK} --version OUTPUT_VARIABLE lld_version)
+if(lld_version MATCHES "LLD ([0-9]+)" AND CMAKE_MATCH_1 LESS 15)
+  message(FATAL_ERROR "${KV_LLD_LINK} is LLD ${CMAKE_MATCH_1}; the modules need 15 or later (set KV_LLVM_LINK_DIR)")
+endif()
 find_program(KV_LLVM_LIB NAMES llvm-lib llvm-lib-14 REQUIRED)
 find_program(KV_LLVM_RC NAMES llvm-rc llvm-rc-14 REQUIRED)
 find_program(KV_LLVM_MT NAMES llvm-mt llvm-mt-14)
@@ -72,6 +76,8 @@ set(KV_MSVC_STAND_IN_SOURCES ${stand_ins}/fltused.c CACHE INTERNAL "sources ever
 # of the compiler build libraries instead.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
+# Libraries and headers are never the build machine's; programs (objdump,
+# Wine) are.
 set(CMAKE_FIND_ROOT_PATH ${KV_WINE_INCLUDE_DIR})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

@@ -28,8 +28,7 @@ ExternalProject_Add(kv_mingw_windows_tests
   BUILD_COMMAND ${build_program}
   # The sub-build itself knows what changed.
   BUILD_ALWAYS ON
-  INSTALL_COMMAND ""
-  EXCLUDE_FROM_ALL OFF)
+  INSTALL_COMMAND "")
 if(TARGET kv_wine_prefix)
   add_dependencies(kv_mingw_windows_tests kv_wine_prefix)
 endif()
