@@ -48,11 +48,16 @@ class Probe {
 // The probe bundle at an ordinary path, and its copy at a deep one.
 std::string probeBundle() { return kvwin::testFilePath("KV_PROBE_BUNDLE"); }
 std::string deepProbeBundle() { return kvwin::testFilePath("KV_PROBE_DEEP_BUNDLE"); }
+// The module file in a bundle; empty (the load says what is missing) when the
+// bundle is not given.
+std::string probeModule(const std::string& bundle, const char* file) {
+  return bundle.empty() ? std::string() : bundle + "/Contents/x86_64-win/" + file;
+}
 
 DWORD WINAPI idleThread(LPVOID) { return 0; }
 
 TEST(ModuleEntry, LoaderAttachFindsBothDirectoriesWithBackslashes) {
-  Probe p(probeBundle() + "/Contents/x86_64-win/kv_entry_probe.vst3");
+  Probe p(probeModule(probeBundle(), "kv_entry_probe.vst3"));
   ASSERT_TRUE(p.module.loaded()) << p.module.error();
   ASSERT_NE(p.probe, nullptr);
   const EntryState s = p.state();
@@ -65,7 +70,7 @@ TEST(ModuleEntry, LoaderAttachFindsBothDirectoriesWithBackslashes) {
 }
 
 TEST(ModuleEntry, CountsProcessAttachAndDetachAndIgnoresThreadNotifications) {
-  Probe p(probeBundle() + "/Contents/x86_64-win/kv_entry_probe.vst3");
+  Probe p(probeModule(probeBundle(), "kv_entry_probe.vst3"));
   ASSERT_TRUE(p.module.loaded()) << p.module.error();
   ASSERT_NE(p.dllMain, nullptr);
   ASSERT_EQ(p.module.ordinal(1), p.module.symbol("DllMain"));
@@ -117,7 +122,7 @@ TEST(ModuleEntry, ReadsAModulePathLongerThanMaxPathCompletely) {
   const std::string file = bundle + "\\Contents\\x86_64-win\\kv_entry_probe_deep.vst3";
   ASSERT_GT(file.size(), 259u) << "the deep copy must lie beyond MAX_PATH for this test to mean anything";
   ASSERT_GT(file.size(), 520u) << "the buffer must be doubled more than once";
-  Probe p(deepProbeBundle() + "/Contents/x86_64-win/kv_entry_probe_deep.vst3");
+  Probe p(probeModule(deepProbeBundle(), "kv_entry_probe_deep.vst3"));
   ASSERT_TRUE(p.module.loaded()) << p.module.error();
   const EntryState s = p.state();
   EXPECT_EQ(s.refs, 1);
