@@ -24,6 +24,23 @@
 #include <stdint.h>
 #include <string.h>
 
+// ---- Classification by the bits ---------------------------------------------
+// (The C library's isnan and isfinite may be calls into it: MSVC's are.)
+
+// True for a NaN of either sign. [any thread]
+inline bool strictIsNan(double x) {
+  uint64_t u;
+  memcpy(&u, &x, sizeof u);
+  return (u & 0x7FFFFFFFFFFFFFFFu) > 0x7FF0000000000000u;
+}
+
+// True unless x is infinite or a NaN. [any thread]
+inline bool strictIsFinite(double x) {
+  uint64_t u;
+  memcpy(&u, &x, sizeof u);
+  return (u & 0x7FF0000000000000u) != 0x7FF0000000000000u;
+}
+
 // ---- Double-double helpers -------------------------------------------------
 
 // hi + lo, with |lo| at most half an ulp of hi.

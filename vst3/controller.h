@@ -10,7 +10,6 @@
 // it as `self`. All run on the [controller thread] (see controller_record.h).
 #pragma once
 
-#include <math.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -146,7 +145,7 @@ static Steinberg_tresult KV_VST3_API controllerGetParamValueByString(void* self,
   TCharToD(string, &number);
   const double normalized =
       i < controllerRealParamCount ? paramMapToNormalized(parameterDataOfEntry(static_cast<size_t>(i)), number) : number;
-  if (!isfinite(normalized)) return Steinberg_kResultFalse;
+  if (!strictIsFinite(normalized)) return Steinberg_kResultFalse;
   *valueNormalized = paramClampNormalized(normalized);
   return Steinberg_kResultOk;
 }
@@ -195,7 +194,7 @@ static Steinberg_tresult KV_VST3_API controllerSetParamNormalized(void* self, St
   controllerInstance* c = controllerOf(self);
   const int i = parameterIndexOfId(id);
   if (i < 0) return Steinberg_kResultFalse;
-  if (isnan(value)) return Steinberg_kInvalidArgument;
+  if (strictIsNan(value)) return Steinberg_kInvalidArgument;
   if (i >= controllerRealParamCount) {
     *controllerMidiSlot(c, i) = value;
   } else {

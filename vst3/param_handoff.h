@@ -3,7 +3,6 @@
 // with the state calls consistent without ever making the audio thread wait.
 #pragma once
 
-#include <math.h>
 
 #include <stddef.h>
 #include <stdint.h>
@@ -66,7 +65,7 @@ static inline void processParams(pluginInstance* p, Steinberg_Vst_ProcessData* d
       const size_t slot = static_cast<size_t>(found);
       // A NaN would pass the clamp and reach the gain smoother, which never
       // recovers from it; setState refuses NaN for the same reason.
-      if (isnan(normalized)) continue;
+      if (strictIsNan(normalized)) continue;
       const double value = paramStoredValue(parameterInData[slot], normalized);
       if (value == static_cast<double>(p->paramValues[slot])) continue;
       const float stored = static_cast<float>(value);
