@@ -34,6 +34,11 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     -fvisibility=hidden
     -fno-plt
   )
+  if(NOT APPLE AND NOT WIN32)
+    # ELF hardening as distributions build: relocations read-only after
+    # loading, every symbol bound at load time.
+    target_link_options(kv_module_flags INTERFACE -Wl,-z,relro -Wl,-z,now)
+  endif()
 endif()
 
 # Sanitizer builds: KV_SANITIZE is a comma-separated list for -fsanitize=.

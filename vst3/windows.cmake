@@ -11,8 +11,19 @@
 # The linker would write the time of the link into the PE header and the
 # export directory; without it two builds of the same source give the same
 # bytes.
+#
+# The DLL in the bundle is stripped after the link: a host needs only its
+# export table, and the symbol table would treble its size. The tests under
+# Wine load that file, the one that ships; the unstripped link stays beside
+# the build's objects as <module>.vst3.unstripped, for a debugger and for the
+# DLL checks that look at which routines went in.
 foreach(flavour IN ITEMS function class)
   target_link_options(kv_module_${flavour} PRIVATE -static -static-libgcc -Wl,--no-insert-timestamp)
+  add_custom_command(TARGET kv_module_${flavour} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:kv_module_${flavour}>
+            ${CMAKE_CURRENT_BINARY_DIR}/$<TARGET_FILE_NAME:kv_module_${flavour}>.unstripped
+    COMMAND ${CMAKE_STRIP} --strip-all $<TARGET_FILE:kv_module_${flavour}>
+    VERBATIM)
 endforeach()
 
 # Programs this build runs under Wine share one prefix in the build tree;

@@ -3,13 +3,15 @@
 #     GetPluginFactory as ordinal 2;
 #   - it imports only from Windows system DLLs and the C runtime (no
 #     libstdc++, libgcc or libwinpthread DLL);
+#   - it is stripped: no symbol table;
 #   - the only math-library routines in it are exp and log (the double
 #     precision parameter mapping), called only from the controller and the
-#     parameter hand-off; the audio path calls none.
+#     parameter hand-off; the audio path calls none. The names are read from
+#     UNSTRIPPED, the same link before stripping.
 #
-#   cmake -DDLL=<file> [-DOBJECT=<module object>] -DOBJDUMP=<objdump> -DNM=<nm> -P check_module_pe.cmake
+#   cmake -DDLL=<file> -DUNSTRIPPED=<file> [-DOBJECT=<module object>] -DOBJDUMP=<objdump> -DNM=<nm> -P check_module_pe.cmake
 
-foreach(var DLL OBJDUMP NM)
+foreach(var DLL UNSTRIPPED OBJDUMP NM)
   if(NOT ${var})
     message(FATAL_ERROR "${var} not given")
   endif()
@@ -69,10 +71,16 @@ foreach(entry IN LISTS imports)
   endif()
 endforeach()
 
+# ---- Stripped ----------------------------------------------------------------
+execute_process(COMMAND ${NM} ${DLL} OUTPUT_VARIABLE symbols ERROR_VARIABLE nm_error)
+if(NOT symbols STREQUAL "" OR NOT nm_error MATCHES "no symbols")
+  list(APPEND failures "not stripped: nm lists its symbols")
+endif()
+
 # ---- Math routines -----------------------------------------------------------
-execute_process(COMMAND ${NM} ${DLL} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+execute_process(COMMAND ${NM} ${UNSTRIPPED} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "nm ${DLL} failed")
+  message(FATAL_ERROR "nm ${UNSTRIPPED} failed")
 endif()
 set(math_names "a?sinh?|a?cosh?|a?tanh?|atan2|exp|exp2|expm1|log|log2|log10|log1p|logb|pow|sqrt|cbrt|hypot")
 string(APPEND math_names "|floor|ceil|trunc|round|lround|llround|rint|lrint|llrint|nearbyint|fmod|remainder|remquo")
