@@ -150,15 +150,14 @@ def archive_tree(platform, stage, tree):
 def entries(top):
     """(name in the archive, path, mode) of top and of every folder and file
     below it, named from top's parent and sorted by name; modes 0755 for
-    folders and executables, 0644 for the rest."""
+    folders and programs (release.is_program), 0644 for the rest."""
     base = os.path.dirname(top)
     found = []
     for folder, dirs, files in os.walk(top):
         found.append((os.path.relpath(folder, base), folder, 0o755))
         for f in files:
-            path = os.path.join(folder, f)
-            mode = 0o755 if os.stat(path).st_mode & stat.S_IXUSR else 0o644
-            found.append((os.path.relpath(path, base), path, mode))
+            name = os.path.relpath(os.path.join(folder, f), base)
+            found.append((name, os.path.join(folder, f), 0o755 if release.is_program(name) else 0o644))
     return sorted(found)
 
 
@@ -283,8 +282,7 @@ def set_modes(top):
         os.chmod(folder, 0o755)
         for f in files:
             path = os.path.join(folder, f)
-            executable = os.path.basename(os.path.dirname(path)) == "bin"
-            os.chmod(path, 0o755 if executable else 0o644)
+            os.chmod(path, 0o755 if release.is_program(os.path.relpath(path, top)) else 0o644)
 
 
 def gzip_file(source, target):
@@ -330,6 +328,9 @@ def write_deb(package, platform, stage, work, output, epoch, env):
     doc = os.path.join(root, "usr", "share", "doc", package)
     os.makedirs(doc)
     changes, depends = DEB_CONTENTS[package](platform, stage, root, doc)
+    overrides = os.path.join(root, "usr", "share", "lintian", "overrides")
+    os.makedirs(overrides)
+    shutil.copyfile(os.path.join(release.HERE, "debian", "lintian", package), os.path.join(overrides, package))
     with open(os.path.join(doc, "copyright"), "w") as f:
         f.write(debian_copyright())
     values = {"PACKAGE": package, "SOURCE": release.PACKAGE, "BUNDLES": release.PACKAGE,

@@ -107,7 +107,8 @@ def archive_files(platform):
 def deb_paths(package, platform):
     """{path: mode} of every entry of a .deb, as dpkg-deb --contents names them."""
     doc = f"usr/share/doc/{package}"
-    files = {f"{doc}/copyright": 0o644, f"{doc}/changelog.Debian.gz": 0o644}
+    files = {f"{doc}/copyright": 0o644, f"{doc}/changelog.Debian.gz": 0o644,
+             f"usr/share/lintian/overrides/{package}": 0o644}
     if package == release.PACKAGE:
         files.update({f"usr/lib/vst3/{f}": 0o644 for m in release.MODULES for f in bundle_files(platform, m)})
         files.update({f"{doc}/changelog.gz": 0o644, f"{doc}/USER-GUIDE.md": 0o644})
@@ -143,7 +144,7 @@ def read_archive(path):
 def check_modes(checks, where, found):
     """Every folder 0755, every file 0644 or (a program in bin/) 0755."""
     for name, (_, _, _, mode, data) in found.items():
-        expected = 0o755 if data is None or "/bin/" in f"/{name}" else 0o644
+        expected = 0o755 if data is None or release.is_program(name) else 0o644
         checks.expect(mode == expected, f"{where}: {name} has mode {mode:04o}, expected {expected:04o}")
 
 
@@ -382,6 +383,7 @@ def check_deb(checks, package, platform, deb, work):
                   f"{name}: the description {'does not name' if ships_kvhost else 'names'} kvhost")
 
     unpacked = os.path.join(work, "unpacked")
+    os.makedirs(unpacked)
     build_packages.run(["dpkg-deb", "-x", deb, unpacked])
     minimum = libc_minimum(unpacked)
     depends = [d.strip() for d in fields["Depends"].split(",")]
@@ -395,11 +397,12 @@ def check_deb(checks, package, platform, deb, work):
     else:
         checks.expect(depends == wanted, f"{name}: Depends {depends}, expected exactly {wanted} (the ELF files' GLIBC_ versions)")
 
-    lintian = ["lintian", "--pedantic", "-I"] + (["--allow-root"] if os.geteuid() == 0 else [])
+    # Overridden tags (package/debian/lintian/, each with its reason) are shown as O: and allowed.
+    lintian = ["lintian", "--pedantic", "-I", "--show-overrides"] + (["--allow-root"] if os.geteuid() == 0 else [])
     done = subprocess.run(lintian + [deb], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    tags = [line for line in done.stdout.splitlines() if line.strip()]
+    tags = [line for line in done.stdout.splitlines() if line.strip() and not line.startswith("N:")]
     print("lintian: " + ("; ".join(tags) or "no tags"), flush=True)
-    bad = [t for t in tags if t[:2] in ("E:", "W:") or re.search(r": hardening-", t)]
+    bad = [t for t in tags if not t.startswith("O:") and (t[:2] in ("E:", "W:") or re.search(r": hardening-", t))]
     checks.expect(not bad and done.returncode == 0, f"lintian on {name}: {bad or done.stdout}")
 
 

@@ -74,6 +74,14 @@ def text(name):
     return data
 
 
+def is_program(path):
+    """Whether a file of a package is run rather than read: a program in a
+    bin/ folder, or a macOS bundle's executable (Contents/MacOS/, 0755 as
+    Xcode makes it). Programs are 0755, every other file 0644."""
+    parts = path.split("/")
+    return len(parts) > 1 and (parts[-2] == "bin" or "/".join(parts[-3:-1]) == "Contents/MacOS")
+
+
 def archive_root(platform):
     """The one folder at the top of a platform's archive."""
     return f"{PACKAGE}-{VERSION}-{platform.name}"
