@@ -360,7 +360,14 @@ def write_deb(package, platform, stage, work, output, epoch, env):
             with open(path, "rb") as data:
                 f.write(f"{hashlib.md5(data.read()).hexdigest()}  {os.path.relpath(path, root)}\n")
     set_modes(meta)
-    run(["dpkg-deb", "--root-owner-group", "-Zxz", "--threads-max=1", "--build", root, output], env=env)
+    # Given a folder, dpkg-deb names the file from the control fields it packed.
+    built = os.path.join(work, "built-" + package)
+    os.makedirs(built)
+    run(["dpkg-deb", "--root-owner-group", "-Zxz", "--threads-max=1", "--build", root, built], env=env)
+    names = os.listdir(built)
+    if names != [os.path.basename(output)]:
+        raise PackageError(f"dpkg-deb named the package {names}, the release names it {os.path.basename(output)}")
+    shutil.move(os.path.join(built, names[0]), output)
 
 
 def check_version():

@@ -39,6 +39,7 @@ import calendar
 import hashlib
 import json
 import os
+import plistlib
 import re
 import shutil
 import stat
@@ -51,6 +52,9 @@ import zipfile
 
 import build_packages
 import release
+
+sys.path.insert(0, os.path.join(release.ROOT, "tests", "macos"))
+import check_bundle  # noqa: E402  (the Mach-O code signature reader)
 
 SCANNER = "/usr/lib/ardour7/ardour-vst3-scanner"
 SCAN_BUNDLE = os.path.join(release.ROOT, "tests", "hostscan", "scan_bundle.py")
@@ -163,6 +167,7 @@ def check_archive(checks, platform, path, epoch):
         checks.expect(uid == 0 and gid == 0 and mtime == stamp,
                       f"{entry}: owner {uid}:{gid}, time {mtime} (expected 0:0, {stamp})")
     check_modes(checks, name, found)
+    check_module_files(checks, platform, found)
     if platform.archive == "tar.gz":
         # Unpacked with --strip-components=1 into a prefix: only folders at its root.
         root_files = [n for n in files if n.count("/") == 1]
@@ -175,6 +180,37 @@ def check_archive(checks, platform, path, epoch):
         with open(source, "rb") as f:
             checks.expect(found.get(f"{top}examples/{example}", (0, 0, 0, 0, b""))[4] == f.read(),
                           f"{name}: examples/{example} is not the source's")
+
+
+def check_module_files(checks, platform, found):
+    """What a platform's module files must be as shipped: Windows DLLs with
+    no COFF symbol table (stripped); macOS arm64 slices signed with their
+    bundle's CFBundleIdentifier, every page hash matching."""
+    top = release.archive_root(platform)
+    for module in release.MODULES:
+        where = f"{top}/{module}.vst3/Contents"
+        if platform.module_dir == "x86_64-win":
+            dll = found.get(f"{where}/x86_64-win/{module}.vst3", (0, 0, 0, 0, b""))[4]
+            pe = struct.unpack_from("<I", dll, 0x3C)[0] if len(dll) > 0x40 else 0
+            symbols = struct.unpack_from("<II", dll, pe + 12) if dll[pe:pe + 4] == b"PE\0\0" else None
+            checks.expect(symbols == (0, 0), f"{module} (Windows): COFF symbol table {symbols}, expected none (stripped)")
+        elif platform.module_dir == "MacOS":
+            plist = plistlib.loads(found.get(f"{where}/Info.plist", (0, 0, 0, 0, b""))[4] or b"<plist><dict/></plist>")
+            slice_ = check_bundle.fat_slice_bytes(found.get(f"{where}/MacOS/{module}", (0, 0, 0, 0, b""))[4], "arm64")
+            try:
+                count, offset, signature = struct.unpack_from("<I", slice_, 16)[0], 32, None
+                for _ in range(count):
+                    command, size = struct.unpack_from("<II", slice_, offset)
+                    if command == 0x1D:  # LC_CODE_SIGNATURE
+                        signature = struct.unpack_from("<II", slice_, offset + 8)
+                    offset += size
+                identifier, hashes = check_bundle.code_signature(slice_, *signature)
+                checks.expect(identifier == plist.get("CFBundleIdentifier") and hashes
+                              and all(stored == computed for _, stored, computed in hashes),
+                              f"{module} (macOS arm64): signed as {identifier!r}, bundle {plist.get('CFBundleIdentifier')!r}, "
+                              f"{sum(a != b for _, a, b in hashes)} of {len(hashes)} page hashes wrong")
+            except (TypeError, ValueError, struct.error) as error:
+                checks.expect(False, f"{module} (macOS arm64): no readable code signature: {error}")
 
 
 def git_blob_id(data):
@@ -514,6 +550,7 @@ def main():
     parser.add_argument("--packages", required=True, help="the folder build_packages.py wrote")
     parser.add_argument("--platforms", nargs="+", choices=names, default=names)
     args = parser.parse_args()
+    args.packages = os.path.abspath(args.packages)  # the commands below run in the source folder
 
     checks = Checks()
     platforms = [p for p in release.PLATFORMS if p.name in args.platforms]
