@@ -16,13 +16,15 @@
 # export table, and the symbol table would treble its size. The tests under
 # Wine load that file, the one that ships; the unstripped link stays beside
 # the build's objects as <module>.vst3.unstripped, for a debugger and for the
-# DLL checks that look at which routines went in.
+# DLL checks that look at which routines went in. strip writes a time stamp
+# into the PE header, the current time unless SOURCE_DATE_EPOCH says
+# otherwise: 0, as the link wrote it.
 foreach(flavour IN ITEMS function class)
   target_link_options(kv_module_${flavour} PRIVATE -static -static-libgcc -Wl,--no-insert-timestamp)
   add_custom_command(TARGET kv_module_${flavour} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:kv_module_${flavour}>
             ${CMAKE_CURRENT_BINARY_DIR}/$<TARGET_FILE_NAME:kv_module_${flavour}>.unstripped
-    COMMAND ${CMAKE_STRIP} --strip-all $<TARGET_FILE:kv_module_${flavour}>
+    COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0 ${CMAKE_STRIP} --strip-all $<TARGET_FILE:kv_module_${flavour}>
     VERBATIM)
 endforeach()
 
