@@ -49,6 +49,11 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT MSVC)
     -fvisibility=hidden
     -fno-plt
   )
+  if(NOT APPLE AND NOT WIN32)
+    # ELF hardening as distributions build: relocations read-only after
+    # loading, every symbol bound at load time.
+    target_link_options(kv_module_flags INTERFACE -Wl,-z,relro -Wl,-z,now)
+  endif()
 elseif(MSVC)
   # No exceptions, no RTTI, no thread-safe statics (they need thread-local
   # storage), no stack cookies (they need the C runtime's start-up);

@@ -30,8 +30,23 @@ function(kv_windows_module_link target)
   endif()
 endfunction()
 
+# The DLL in the bundle is stripped after the link: a host needs only its
+# export table, and the symbol table would treble its size. The tests under
+# Wine load that file, the one that ships; the unstripped link stays beside
+# the build's objects as <module>.vst3.unstripped, for a debugger and for the
+# DLL checks that look at which routines went in. strip writes a time stamp
+# into the PE header, the current time unless SOURCE_DATE_EPOCH says
+# otherwise: 0, as the link wrote it. (An MSVC-style link writes no symbol
+# table to strip.)
 foreach(flavour IN ITEMS function class)
   kv_windows_module_link(kv_module_${flavour})
+  if(MINGW)
+    add_custom_command(TARGET kv_module_${flavour} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:kv_module_${flavour}>
+              ${CMAKE_CURRENT_BINARY_DIR}/$<TARGET_FILE_NAME:kv_module_${flavour}>.unstripped
+      COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0 ${CMAKE_STRIP} --strip-all $<TARGET_FILE:kv_module_${flavour}>
+      VERBATIM)
+  endif()
 endforeach()
 
 # Programs this build runs under Wine share one prefix in the build tree;

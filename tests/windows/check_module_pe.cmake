@@ -5,13 +5,17 @@
 #     libstdc++, libgcc or libwinpthread DLL; an MSVC-kind module the
 #     Universal C runtime and vcruntime140.dll, as a Visual Studio /MD build
 #     does);
+#   - it is stripped: no symbol table;
 #   - no maths routine of the C runtime is imported or linked in: the
-#     module's results do not depend on the runtime's maths;
+#     module's results do not depend on the runtime's maths (the names
+#     linked in are read from UNSTRIPPED, the same link before stripping,
+#     where there is one);
 #   - it needs no C runtime start-up: its code has no static constructors,
 #     no thread-local storage and no exit-time destructors, and an
 #     MSVC-kind module has no TLS directory and enters at DllMain itself.
 #
-#   cmake -DDLL=<file> [-DOBJECT=<module objects>] -DKIND=mingw|msvc -DOBJDUMP=<objdump> -DNM=<nm> -P check_module_pe.cmake
+#   cmake -DDLL=<file> [-DUNSTRIPPED=<file>] [-DOBJECT=<module objects>] -DKIND=mingw|msvc
+#         -DOBJDUMP=<objdump> -DNM=<nm> -P check_module_pe.cmake
 #
 # KIND is the compiler's: MinGW-w64 (GCC) or MSVC-style (cl.exe, clang-cl).
 
@@ -82,14 +86,24 @@ foreach(entry IN LISTS imports)
   endif()
 endforeach()
 
+# ---- Stripped ----------------------------------------------------------------
+execute_process(COMMAND ${NM} ${DLL} OUTPUT_VARIABLE symbols ERROR_VARIABLE nm_error)
+if(NOT symbols STREQUAL "" OR NOT nm_error MATCHES "no symbols")
+  list(APPEND failures "not stripped: nm lists its symbols")
+endif()
+
 # ---- Math routines -----------------------------------------------------------
 # The module computes every value itself: no maths routine of the C runtime
-# is imported or linked in statically. The DLL's symbol table (MinGW-w64
-# writes one; an MSVC-style linker does not) and the names it imports.
+# is imported or linked in statically. The symbol table of the link
+# (MinGW-w64 writes one; an MSVC-style linker does not) and the names the
+# DLL imports.
 include(${CMAKE_CURRENT_LIST_DIR}/../support/math_functions.cmake)
-execute_process(COMMAND ${NM} ${DLL} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+if(NOT UNSTRIPPED)
+  set(UNSTRIPPED ${DLL})
+endif()
+execute_process(COMMAND ${NM} ${UNSTRIPPED} OUTPUT_VARIABLE symbols ERROR_QUIET RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "nm ${DLL} failed")
+  message(FATAL_ERROR "nm ${UNSTRIPPED} failed")
 endif()
 string(REGEX MATCHALL "\n\t[0-9a-fA-F]+\t +[0-9]+  [A-Za-z_][A-Za-z0-9_]*" imported_names "${pe}")
 foreach(entry IN LISTS imported_names)
