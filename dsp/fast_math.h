@@ -87,11 +87,11 @@ inline float fastCeil(float x) {
 // Sums and differences never meet this (an exact sum of floats below 2^-126
 // is a multiple of 2^-149 and so exact: tiny on both), and neither do
 // products by a power of two; other products, quotients and conversions
-// from double can. The two functions below give x86's result on every processor, with
-// flush-to-zero on or off; the DSP library uses them for every product whose
-// result can lie there and still reach an output (a product then added to
-// something of 2^-100 or more is absorbed on both and stays plain). On x86
-// each is the plain operation.
+// from double can. The two functions below give x86's result on every
+// processor, with flush-to-zero on or off; the DSP library uses them for
+// every product whose result can lie there and still reach an output (a
+// product then added to something of 2^-100 or more is absorbed on both and
+// stays plain). On x86 each is the plain operation.
 
 // a * b, with x86's result also where flush-to-zero is on. Where AArch64
 // gives zero, the product is worked out again 2^24 times larger, which rounds
