@@ -9,6 +9,7 @@
 
 #include "abi/vst3.h"
 #include "descriptor/parameters.h"
+#include "dsp/fast_math.h"
 #include "vst3/processor_record.h"
 #include "vst3/sync_flag.h"
 
@@ -68,7 +69,8 @@ static inline void processParams(pluginInstance* p, Steinberg_Vst_ProcessData* d
       if (strictIsNan(normalized)) continue;
       const double value = paramStoredValue(parameterInData[slot], normalized);
       if (value == static_cast<double>(p->paramValues[slot])) continue;
-      const float stored = static_cast<float>(value);
+      // Under flush-to-zero: a value just below 2^-126 keeps x86's 2^-126.
+      const float stored = fastRoundToFloat(value);
       p->paramValues[slot] = stored;
       if (ours) {
         p->paramValuesSync[slot] = stored;

@@ -8,6 +8,7 @@
 #include "abi/vst3.h"
 #include "descriptor/identity.h"
 #include "descriptor/parameters.h"
+#include "dsp/fast_math.h"
 #include "vst3/param_handoff.h"
 #include "vst3/processor_record.h"
 #include "vst3/record.h"
@@ -270,7 +271,7 @@ static Steinberg_tresult KV_VST3_API pluginSetupProcessing(void* self, Steinberg
   if (setup->symbolicSampleSize != Steinberg_Vst_SymbolicSampleSizes_kSample32) return Steinberg_kResultFalse;
   const double rate = setup->sampleRate;
   if (!(rate >= 0.0) || rate > 3.4028234663852886e38) return Steinberg_kInvalidArgument;
-  const float fs = static_cast<float>(rate);
+  const float fs = fastRoundToFloat(rate);  // the same on every processor, also under a host's flush-to-zero
   if (fs > 0.0f && 440.0f / fs > 3.40282347e38f) return Steinberg_kInvalidArgument;
   pluginOfProcessor(self)->sampleRate = fs;
   return Steinberg_kResultOk;
