@@ -128,7 +128,7 @@ TEST_F(Errors, PluginAndOutputRefusals) {
   const std::string b = KV_TEST_BUNDLE_CLASS;
   expectAll({
       {"state of the wrong size", {"render", b, "-o", dir_ + "/x.wav", "--state", state}, 1,
-       "the plug-in refuses the state file " + state + ": IComponent::setState returned kResultFalse (1)"},
+       "the plug-in refuses the state file " + state + ": not a state of this plug-in: 7 bytes, expected 8"},
       {"output folder missing", {"render", b, "-o", dir_ + "/no/such/folder/x.wav", "--length", "0.1"}, 1,
        "cannot write " + std::string() + dir_ + "/no/such/folder/x.wav"},
   });
@@ -197,11 +197,12 @@ TEST_F(Errors, StandardOutputThatCannotBeWritten) {
       {"info --json", {"info", b, "--json"}, kvtest::Stdout::full, 1, 0, full + "No space left on device"},
       {"--help", {"--help"}, kvtest::Stdout::full, 1, 0, full + "No space left on device"},
       {"--version", {"--version"}, kvtest::Stdout::full, 1, 0, full + "No space left on device"},
-      {"the render's summary", {"render", b, "-o", out, "--length", "0.1"}, kvtest::Stdout::full, 1, 0,
+      {"the render's summary", {"render", b, "-o", out, "--note", "69:0:0.05", "--length", "0.1"}, kvtest::Stdout::full, 1, 0,
        full + "No space left on device"},
-      {"the sound", {"render", b, "-o", "-", "--length", "0.1"}, kvtest::Stdout::full, 1, 0,
+      {"the sound", {"render", b, "-o", "-", "--note", "69:0:0.05", "--length", "0.1"}, kvtest::Stdout::full, 1, 0,
        full + "System error : No space left on device"},
-      {"the sound into a closed pipe", {"render", b, "-o", "-", "--length", "0.1"}, kvtest::Stdout::closedPipe, -1, SIGPIPE, ""},
+      {"the sound into a closed pipe", {"render", b, "-o", "-", "--note", "69:0:0.05", "--length", "0.1"},
+       kvtest::Stdout::closedPipe, -1, SIGPIPE, ""},
   };
   for (const Output& c : cases) {
     SCOPED_TRACE(c.what);

@@ -2,17 +2,21 @@
 
 #include <math.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
 
+#include "host/event_list.h"
 #include "host/process_block.h"
 #include "tools/kvhost/host_error.h"
 #include "tools/kvhost/instance.h"
 #include "tools/kvhost/midi_file.h"
 #include "tools/kvhost/parameters.h"
 #include "tools/kvhost/performance.h"
+#include "tools/kvhost/replacing_file.h"
 #include "tools/kvhost/sound_file.h"
 #include "tools/kvhost/state_file.h"
 #include "tools/kvhost/text.h"
@@ -125,9 +129,11 @@ Outcome play(const Instance& inst, const Performance& perf, long long rate, long
 
     block.events.events.clear();
     for (; nextEvent < perf.events.size() && perf.events[nextEvent].sample < start + n; ++nextEvent) {
-      Steinberg_Vst_Event e = perf.events[nextEvent].event;
-      e.sampleOffset = static_cast<Steinberg_int32>(perf.events[nextEvent].sample - start);
-      block.events.events.push_back(e);
+      const TimedNote& t = perf.events[nextEvent];
+      const auto channel = static_cast<Steinberg_int16>(t.channel), pitch = static_cast<Steinberg_int16>(t.pitch);
+      const auto offset = static_cast<Steinberg_int32>(t.sample - start);
+      block.events.events.push_back(t.on ? noteOn(channel, pitch, static_cast<float>(t.velocity) / 127.0f, offset)
+                                         : noteOff(channel, pitch, 0.0f, offset));
     }
     block.in.clear();
     for (; nextChange < perf.changes.size() && perf.changes[nextChange].sample < start + n; ++nextChange) {
@@ -166,6 +172,100 @@ Outcome play(const Instance& inst, const Performance& perf, long long rate, long
   return out;
 }
 
+// The same file, for the outputs and the MIDI file: the same inode once
+// links are followed, or for names not taken yet, the same place.
+struct FileIdentity {
+  bool exists = false, characterDevice = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string place;
+};
+
+FileIdentity identify(const std::string& path) {
+  FileIdentity id;
+  const std::string target = followLinks(path, path);
+  struct stat st;
+  if (stat(target.c_str(), &st) == 0) {
+    id.exists = true;
+    id.characterDevice = S_ISCHR(st.st_mode);
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    return id;
+  }
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  char* real = realpath(folder.c_str(), nullptr);
+  id.place = std::string(real != nullptr ? real : folder) + "/" + target.substr(slash == std::string::npos ? 0 : slash + 1);
+  free(real);
+  return id;
+}
+
+// True when writing both would write one file twice (a device such as
+// /dev/null takes anything).
+bool sameFile(const FileIdentity& a, const FileIdentity& b) {
+  if (a.exists != b.exists) return false;
+  if (!a.exists) return a.place == b.place;
+  return a.device == b.device && a.inode == b.inode && !a.characterDevice;
+}
+
+// Refuses, before anything is loaded or rendered, outputs that would destroy
+// an input or each other, and a folder as the sound file.
+void checkFiles(const RenderOptions& o) {
+  const bool toFile = o.output != "-";
+  if (toFile) {
+    struct stat st;
+    if (stat(followLinks(o.output, o.output).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      throw HostError("cannot write " + o.output + ": it is a folder");
+  }
+  const FileIdentity output = toFile ? identify(o.output) : FileIdentity();
+  const FileIdentity state = o.stateFile.empty() ? FileIdentity() : identify(o.stateFile);
+  if (!o.midiFile.empty()) {
+    const FileIdentity midi = identify(o.midiFile);
+    if (toFile && sameFile(output, midi))
+      throw UsageError("-o " + o.output + " is the MIDI file " + o.midiFile + ": the take would overwrite the song it plays");
+    if (!o.stateFile.empty() && sameFile(state, midi))
+      throw UsageError("--state " + o.stateFile + " is the MIDI file " + o.midiFile + ": the state would overwrite the song");
+  }
+  if (toFile && !o.stateFile.empty() && sameFile(output, state))
+    throw UsageError("-o " + o.output + " and --state " + o.stateFile + " are the same file: the state would overwrite the take");
+}
+
+std::string secondsText(double s) {
+  char text[32];
+  snprintf(text, sizeof text, "%.3f", s);
+  return text;
+}
+
+// -v: what was read of the MIDI file, e.g. "song.mid: format 1, 2 tracks,
+// 480 ticks a quarter note, 120 bpm at the start, 2 tempo changes; 3 notes
+// (keys 60 to 69), 5 controller messages; 3.000 s long".
+std::string songSummary(const std::string& path, const MidiSong& song) {
+  std::string s = path + ": format " + std::to_string(song.format) + ", " + std::to_string(song.tracks) +
+                  (song.tracks == 1 ? " track, " : " tracks, ");
+  if (song.division & 0x8000) {
+    const int fps = 256 - (song.division >> 8);
+    s += "SMPTE " + std::string(fps == 29 ? "29.97" : std::to_string(fps)) + " frames a second of " +
+         std::to_string(song.division & 0xFF) + " ticks";
+  } else {
+    char bpm[32];
+    snprintf(bpm, sizeof bpm, "%.6g", song.tempoBpm);
+    s += std::to_string(song.division) + " ticks a quarter note, " + bpm + " bpm at the start, " +
+         std::to_string(song.tempoChanges) + (song.tempoChanges == 1 ? " tempo change" : " tempo changes");
+  }
+  double length = 0;
+  int low = 128, high = -1;
+  for (const MidiNote& n : song.notes) {
+    length = std::max(length, std::max(n.start, n.end));
+    low = std::min<int>(low, n.pitch);
+    high = std::max<int>(high, n.pitch);
+  }
+  for (const MidiControl& c : song.controls) length = std::max(length, c.time);
+  s += "; " + std::to_string(song.notes.size()) + (song.notes.size() == 1 ? " note" : " notes");
+  if (high >= 0) s += " (keys " + std::to_string(low) + " to " + std::to_string(high) + ")";
+  s += ", " + std::to_string(song.controls.size()) + " controller messages; " + secondsText(length) + " s long";
+  return s;
+}
+
 std::string decibels(double linear) {
   if (!(linear > 0)) return "-inf";
   char text[32];
@@ -177,8 +277,19 @@ std::string decibels(double linear) {
 
 void runRender(const RenderOptions& o) {
   const int fileFormat = soundFileFormat(o.output, o.format);
+  checkFiles(o);
+  // With the sound on standard output, the words go to standard error.
+  FILE* report = o.output == "-" ? stderr : stdout;
+  auto warn = [&o](const std::string& w) {
+    if (o.verbosity >= 0) fprintf(stderr, "kvhost: warning: %s\n", w.c_str());
+  };
+
   std::unique_ptr<MidiSong> song;
-  if (!o.midiFile.empty()) song.reset(new MidiSong(readMidiFile(o.midiFile)));
+  if (!o.midiFile.empty()) {
+    song.reset(new MidiSong(readMidiFile(o.midiFile)));
+    for (const std::string& w : song->warnings) warn(o.midiFile + ": " + w);
+    if (o.verbosity > 0) fprintf(report, "%s\n", songSummary(o.midiFile, *song).c_str());
+  }
 
   ComponentHandler handler;
   Module module(o.bundle);
@@ -192,10 +303,22 @@ void runRender(const RenderOptions& o) {
     if (!hasLevel && (p.info.flags & Steinberg_Vst_ParameterInfo_kIsReadOnly)) levelId = p.info.id, hasLevel = true;
 
   const Performance perf = plan(o, controller, inst.midiMapping(), song.get());
+  for (const NoteOption& n : o.notes)
+    if (n.velocity == 0) warn("--note " + n.text + " has velocity 0: a note-on of velocity 0 is silent");
+  if (perf.notes == 0) warn("the render plays no note: it is silence (give --note, or a MIDI file with notes)");
+  if (o.verbosity > 0)
+    fprintf(report, "playing %zu notes and %zu parameter changes (%zu values at 0 s) in %lld samples at %lld Hz, blocks of %lld\n",
+            perf.notes, perf.changes.size() + perf.start.size(), perf.start.size(), static_cast<long long>(perf.length), o.rate,
+            o.block);
 
   // The state file, then the starting values over it, before activation.
   std::vector<uint8_t> state;
   if (!o.stateFile.empty() && readStateFile(o.stateFile, state)) {
+    const size_t expected = stateSize(params);
+    if (state.size() != expected)
+      throw HostError("the plug-in refuses the state file " + o.stateFile + ": not a state of this plug-in: " +
+                      std::to_string(state.size()) + (state.size() == 1 ? " byte" : " bytes") + ", expected " +
+                      std::to_string(expected));
     try {
       inst.loadState(state);
     } catch (const HostError& e) {
@@ -206,7 +329,15 @@ void runRender(const RenderOptions& o) {
 
   int32_t channels = 1;
   prepare(inst, o, channels);
+  // Both outputs are opened before the render: one that cannot be written
+  // is refused before the work.
+  std::unique_ptr<ReplacingFile> stateOut;
+  if (!o.stateFile.empty()) {
+    stateOut.reset(new ReplacingFile(o.stateFile, "the state file " + o.stateFile));
+    if (!stateOut->warning().empty()) warn(stateOut->warning());
+  }
   SoundFile sink(o.output, fileFormat, static_cast<int>(o.rate));
+  if (sink.file() != nullptr && !sink.file()->warning().empty()) warn(sink.file()->warning());
   Outcome out;
   {
     Activation activation(inst);
@@ -214,11 +345,17 @@ void runRender(const RenderOptions& o) {
     activation.stop(true);
   }
   sink.finish();
-  if (!o.stateFile.empty()) writeStateFile(o.stateFile, inst.saveState());
+  if (stateOut != nullptr) writeStateFile(*stateOut, inst.saveState());
+  // The take and the state go in place together, or neither does.
+  if (stateOut != nullptr && sink.file() != nullptr)
+    commitTogether(*stateOut, *sink.file());
+  else if (stateOut != nullptr)
+    stateOut->commit();
+  else if (sink.file() != nullptr)
+    sink.file()->commit();
 
-  // With the sound on standard output, the words go to standard error.
-  FILE* report = o.output == "-" ? stderr : stdout;
-  for (const std::string& w : perf.warnings) fprintf(stderr, "kvhost: warning: %s\n", w.c_str());
+  for (const std::string& w : perf.warnings) warn(w);
+  if (o.verbosity < 0) return;
   if (song != nullptr)
     fprintf(report, "%s: %d tracks, %zu notes played, %zu controller messages as parameter changes, %zu with no assignment\n",
             o.midiFile.c_str(), song->tracks, perf.notes, perf.midiControls, perf.midiUnmapped);
@@ -231,7 +368,7 @@ void runRender(const RenderOptions& o) {
           out.peak, decibels(out.peak).c_str(), rms, decibels(rms).c_str(), level.c_str(), out.levelReports,
           static_cast<long long>(out.samples), o.rate, where.c_str(), sink.description().c_str());
   if (perf.notes > 0 && out.peak == 0)
-    fprintf(stderr, "kvhost: warning: every sample of the render is zero although %zu notes were played\n", perf.notes);
+    warn("every sample of the render is zero although " + std::to_string(perf.notes) + " notes were played");
 }
 
 }  // namespace kvhost

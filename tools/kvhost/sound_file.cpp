@@ -63,6 +63,10 @@ int soundFileFormat(const std::string& path, SampleFormat format) {
   }
   const int sample =
       format == SampleFormat::automatic || format == SampleFormat::float32 ? SF_FORMAT_FLOAT : integerFormat(format);
+  // A float WAV file is written as WAVE_FORMAT_EXTENSIBLE: its fmt chunk then
+  // carries the extension a non-PCM format needs (with a plain 16-byte one,
+  // readers such as sox warn).
+  if (container == SF_FORMAT_WAV && sample == SF_FORMAT_FLOAT) container = SF_FORMAT_WAVEX;
   return container | sample;
 }
 
@@ -117,13 +121,14 @@ void SoundFile::finish() {
   file_ = nullptr;
   const int closed = sf_close(f);
   if (closed != 0) fail(sf_error_number(closed));
-  if (target_) target_->commit();
+  if (target_) target_->finish();
 }
 
 std::string SoundFile::description() const {
   std::string container;
   switch (format_ & SF_FORMAT_TYPEMASK) {
-    case SF_FORMAT_WAV: container = "WAV"; break;
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_WAVEX: container = "WAV"; break;
     case SF_FORMAT_AIFF: container = "AIFF"; break;
     case SF_FORMAT_AU: container = "AU"; break;
     case SF_FORMAT_FLAC: container = "FLAC"; break;

@@ -34,9 +34,11 @@ class SoundFile {
 
   // Appends n samples. Throws HostError when they cannot be written.
   void write(const float* samples, size_t n);
-  // Completes the file and puts it in place of path. Throws HostError when
-  // that fails.
+  // Completes the file, for file()->commit() to put it in place of path.
+  // Throws HostError when that fails.
   void finish();
+  // The file being written; null for standard output.
+  ReplacingFile* file() { return target_.get(); }
 
   // The format in words, e.g. "24-bit FLAC".
   std::string description() const;

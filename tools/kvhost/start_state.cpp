@@ -10,6 +10,12 @@ bool inState(const ParameterDescription& p) {
   return !(p.info.flags & (Steinberg_Vst_ParameterInfo_kIsReadOnly | Steinberg_Vst_ParameterInfo_kIsHidden));
 }
 
+size_t stateSize(const std::vector<ParameterDescription>& params) {
+  size_t n = 0;
+  for (const ParameterDescription& p : params) n += inState(p) ? sizeof(float) : 0;
+  return n;
+}
+
 std::vector<uint8_t> stateWithValues(std::vector<uint8_t> state, Steinberg_Vst_IEditController* controller,
                                      const std::vector<ParameterDescription>& params,
                                      const std::vector<ParamValue>& values) {

@@ -22,6 +22,9 @@ struct ParamValue {
 // True for a parameter the state carries.
 bool inState(const ParameterDescription& p);
 
+// The size in bytes of a state of that layout.
+size_t stateSize(const std::vector<ParameterDescription>& params);
+
 // state with each value put into its parameter's place (converted to plain
 // by the controller). Throws HostError when state is not the layout above.
 std::vector<uint8_t> stateWithValues(std::vector<uint8_t> state, Steinberg_Vst_IEditController* controller,
