@@ -159,7 +159,7 @@ TEST_F(Errors, AFailedRenderLeavesThePreviousTakeAndState) {
        "proxy: setActive(1) 0\nproxy: setProcessing(1) 1\nproxy: setActive(0) 0\nproxy: terminate\n"},
       {"process refused", fakes + "/kv_fake_refuses_process.vst3", take, -1, "IAudioProcessor::process returned kResultFalse (1)",
        "proxy: setActive(0) 0\nproxy: terminate\n"},
-      {"sound file past the size limit", KV_TEST_BUNDLE_FUNCTION, take, 100000, "cannot write " + take + ": System error : File too large.", ""},
+      {"sound file past the size limit", KV_TEST_BUNDLE_FUNCTION, take, 100000, "cannot write " + take + ": File too large", ""},
       {"state file past the size limit", KV_TEST_BUNDLE_FUNCTION, "-", 4, "cannot write the state file " + state + ": File too large", ""},
   };
   for (const Failure& c : cases) {

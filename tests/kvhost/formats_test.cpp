@@ -23,7 +23,7 @@ class Formats : public ::testing::Test {
     dir_ = kvtest::makeTempDir();
     reference_ = render("ref.wav", {});
     ASSERT_TRUE(reference_.ok);
-    ASSERT_EQ(reference_.format, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT);
+    ASSERT_EQ(reference_.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     ASSERT_EQ(reference_.frames, kFrames);
     ASSERT_GT(*std::max_element(reference_.samples.begin(), reference_.samples.end()), 0.5f);
   }
@@ -48,7 +48,7 @@ TEST_F(Formats, FloatFilesHoldTheSamplesBitForBit) {
     Args extra;
     int format;
   } cases[] = {
-      {"f.wav", {"--format", "float"}, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT},
+      {"f.wav", {"--format", "float"}, SF_FORMAT_WAV | SF_FORMAT_FLOAT},
       {"f.aiff", {}, SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
       {"f.AIF", {"--format", "float"}, SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
   };

@@ -205,7 +205,7 @@ TEST(Render, TheWavFileHasTheRateTheFormatAndTheLengthAsked) {
     const Render r = render(KV_TEST_BUNDLE_FUNCTION, c.args);
     ASSERT_EQ(r.run.status, 0) << r.run.err;
     ASSERT_TRUE(r.wav.ok);
-    EXPECT_EQ(r.wav.format, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT);
+    EXPECT_EQ(r.wav.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     EXPECT_EQ(r.wav.channels, 1);
     EXPECT_EQ(r.wav.sampleRate, c.rate);
     EXPECT_EQ(r.wav.frames, c.frames);

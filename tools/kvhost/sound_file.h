@@ -16,6 +16,8 @@ typedef struct sf_private_tag SNDFILE;
 
 namespace kvhost {
 
+class FmtWithCbSize;
+
 // The libsndfile format (container | sample format) for path and format:
 // .wav, .flac, .aiff/.aif, .ogg, and "-" (standard output) as an AU stream.
 // Throws UsageError for an unknown extension or a sample format the
@@ -49,6 +51,7 @@ class SoundFile {
   std::string name_;  // for messages: the path, or "standard output"
   int format_;
   std::unique_ptr<ReplacingFile> target_;  // null for standard output
+  std::unique_ptr<FmtWithCbSize> fmt_;      // a float WAV file's way to target_
   SNDFILE* file_ = nullptr;
   uint32_t dither_ = 0x9E3779B9u;  // a fixed seed: the same render gives the same file
 };
