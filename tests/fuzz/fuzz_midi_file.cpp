@@ -5,8 +5,8 @@
 // what is wrong, or gives a song whose every value is in its range: channels
 // 0 … 15, keys 0 … 127, velocities 1 … 127, times finite and not negative, a
 // note's end not before its start (or -1, never released), controllers
-// 0 … 129 with values in 0 … 1, sorted by time, warnings of one line each. Only the reader's exception
-// leaves it: anything else (std::bad_alloc aside) ends the run.
+// 0 … 129 with values in 0 … 1, sorted by time, warnings of one line each.
+// Only the reader's exception leaves it: anything else (std::bad_alloc aside) ends the run.
 #include <math.h>
 
 #include <new>
