@@ -64,8 +64,8 @@ TEST_F(CommandLine, WhatARenderSays) {
       {"--quiet with a MIDI file", {song, "--quiet"}, "=", "="},
       {"-v: the song, then what is played", {song, "-v"},
        song + ": format 1, 2 tracks, 480 ticks a quarter note, 120 bpm at the start, 2 tempo changes; 3 notes (keys 60 to 69), "
-              "5 controller messages; 3.000 s long\nplaying 3 notes and 4 parameter changes (0 values at 0 s) in 192000 samples "
-              "at 48000 Hz, blocks of 64\n",
+              "5 controller messages; 3.000 s long\nplaying 3 notes and 4 parameter changes in 192000 samples at 48000 Hz, "
+              "blocks of 64\n",
        "="},
   };
   for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 // plug-in call: the call and its result code) and a non-zero exit status: 2
 // for a wrong command line, 1 for the bundle, the plug-in or the output.
 #include <gtest/gtest.h>
+#include <math.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,12 +124,18 @@ TEST_F(Errors, FilesThatCannotBeRead) {
 }
 
 TEST_F(Errors, PluginAndOutputRefusals) {
-  const std::string state = dir_ + "/short.state";
+  const std::string state = dir_ + "/short.state", empty = dir_ + "/empty.state", nan = dir_ + "/nan.state";
   kvtest::writeFile(state, std::string(7, '\0'));
+  kvtest::writeFile(empty, "");
+  const float values[2] = {75.0f, NAN};
+  kvtest::writeFile(nan, std::string(reinterpret_cast<const char*>(values), sizeof values));
   const std::string b = KV_TEST_BUNDLE_CLASS;
   expectAll({
       {"state of the wrong size", {"render", b, "-o", dir_ + "/x.wav", "--state", state}, 1,
        "the plug-in refuses the state file " + state + ": not a state of this plug-in: 7 bytes, expected 8"},
+      {"empty state", {"render", b, "-o", dir_ + "/x.wav", "--state", empty}, 1, "not a state of this plug-in: 0 bytes, expected 8"},
+      {"state holding a NaN", {"render", b, "-o", dir_ + "/x.wav", "--state", nan}, 1,
+       "not a state of this plug-in: its Master tune is not a number"},
       {"output folder missing", {"render", b, "-o", dir_ + "/no/such/folder/x.wav", "--length", "0.1"}, 1,
        "cannot write " + std::string() + dir_ + "/no/such/folder/x.wav"},
   });

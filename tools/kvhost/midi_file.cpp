@@ -29,6 +29,9 @@ std::string readWhole(const std::string& path) {
   FILE* f = fopen(path.c_str(), "rb");
   if (f == nullptr) throw cannot(errno);
   std::string bytes;
+  // Read once into its exact size: a 64 MiB file does not pass through a
+  // 32 MiB and a 64 MiB buffer at once.
+  if (S_ISREG(st.st_mode)) bytes.reserve(static_cast<size_t>(st.st_size) + 1);
   char chunk[65536];
   size_t n;
   // The size is checked again as the bytes come: the file may grow, or be a pipe.

@@ -307,18 +307,15 @@ void runRender(const RenderOptions& o) {
     if (n.velocity == 0) warn("--note " + n.text + " has velocity 0: a note-on of velocity 0 is silent");
   if (perf.notes == 0) warn("the render plays no note: it is silence (give --note, or a MIDI file with notes)");
   if (o.verbosity > 0)
-    fprintf(report, "playing %zu notes and %zu parameter changes (%zu values at 0 s) in %lld samples at %lld Hz, blocks of %lld\n",
-            perf.notes, perf.changes.size() + perf.start.size(), perf.start.size(), static_cast<long long>(perf.length), o.rate,
-            o.block);
+    fprintf(report, "playing %zu notes and %zu parameter changes in %lld samples at %lld Hz, blocks of %lld\n", perf.notes,
+            perf.changes.size() + perf.start.size(), static_cast<long long>(perf.length), o.rate, o.block);
 
   // The state file, then the starting values over it, before activation.
   std::vector<uint8_t> state;
   if (!o.stateFile.empty() && readStateFile(o.stateFile, state)) {
-    const size_t expected = stateSize(params);
-    if (state.size() != expected)
-      throw HostError("the plug-in refuses the state file " + o.stateFile + ": not a state of this plug-in: " +
-                      std::to_string(state.size()) + (state.size() == 1 ? " byte" : " bytes") + ", expected " +
-                      std::to_string(expected));
+    const std::string fault = stateFault(state, params);
+    if (!fault.empty())
+      throw HostError("the plug-in refuses the state file " + o.stateFile + ": not a state of this plug-in: " + fault);
     try {
       inst.loadState(state);
     } catch (const HostError& e) {
