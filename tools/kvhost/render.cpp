@@ -2,9 +2,7 @@
 
 #include <math.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
@@ -14,6 +12,7 @@
 #include "tools/kvhost/host_error.h"
 #include "tools/kvhost/instance.h"
 #include "tools/kvhost/midi_file.h"
+#include "tools/kvhost/output_paths.h"
 #include "tools/kvhost/parameters.h"
 #include "tools/kvhost/performance.h"
 #include "tools/kvhost/replacing_file.h"
@@ -172,100 +171,6 @@ Outcome play(const Instance& inst, const Performance& perf, long long rate, long
   return out;
 }
 
-// The same file, for the outputs and the MIDI file: the same inode once
-// links are followed, or for names not taken yet, the same place.
-struct FileIdentity {
-  bool exists = false, characterDevice = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-  std::string place;
-};
-
-FileIdentity identify(const std::string& path) {
-  FileIdentity id;
-  const std::string target = followLinks(path, path);
-  struct stat st;
-  if (stat(target.c_str(), &st) == 0) {
-    id.exists = true;
-    id.characterDevice = S_ISCHR(st.st_mode);
-    id.device = st.st_dev;
-    id.inode = st.st_ino;
-    return id;
-  }
-  const size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  char* real = realpath(folder.c_str(), nullptr);
-  id.place = std::string(real != nullptr ? real : folder) + "/" + target.substr(slash == std::string::npos ? 0 : slash + 1);
-  free(real);
-  return id;
-}
-
-// True when writing both would write one file twice (a device such as
-// /dev/null takes anything).
-bool sameFile(const FileIdentity& a, const FileIdentity& b) {
-  if (a.exists != b.exists) return false;
-  if (!a.exists) return a.place == b.place;
-  return a.device == b.device && a.inode == b.inode && !a.characterDevice;
-}
-
-// Refuses, before anything is loaded or rendered, outputs that would destroy
-// an input or each other, and a folder as the sound file.
-void checkFiles(const RenderOptions& o) {
-  const bool toFile = o.output != "-";
-  if (toFile) {
-    struct stat st;
-    if (stat(followLinks(o.output, o.output).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-      throw HostError("cannot write " + o.output + ": it is a folder");
-  }
-  const FileIdentity output = toFile ? identify(o.output) : FileIdentity();
-  const FileIdentity state = o.stateFile.empty() ? FileIdentity() : identify(o.stateFile);
-  if (!o.midiFile.empty()) {
-    const FileIdentity midi = identify(o.midiFile);
-    if (toFile && sameFile(output, midi))
-      throw UsageError("-o " + o.output + " is the MIDI file " + o.midiFile + ": the take would overwrite the song it plays");
-    if (!o.stateFile.empty() && sameFile(state, midi))
-      throw UsageError("--state " + o.stateFile + " is the MIDI file " + o.midiFile + ": the state would overwrite the song");
-  }
-  if (toFile && !o.stateFile.empty() && sameFile(output, state))
-    throw UsageError("-o " + o.output + " and --state " + o.stateFile + " are the same file: the state would overwrite the take");
-}
-
-std::string secondsText(double s) {
-  char text[32];
-  snprintf(text, sizeof text, "%.3f", s);
-  return text;
-}
-
-// -v: what was read of the MIDI file, e.g. "song.mid: format 1, 2 tracks,
-// 480 ticks a quarter note, 120 bpm at the start, 2 tempo changes; 3 notes
-// (keys 60 to 69), 5 controller messages; 3.000 s long".
-std::string songSummary(const std::string& path, const MidiSong& song) {
-  std::string s = path + ": format " + std::to_string(song.format) + ", " + std::to_string(song.tracks) +
-                  (song.tracks == 1 ? " track, " : " tracks, ");
-  if (song.division & 0x8000) {
-    const int fps = 256 - (song.division >> 8);
-    s += "SMPTE " + std::string(fps == 29 ? "29.97" : std::to_string(fps)) + " frames a second of " +
-         std::to_string(song.division & 0xFF) + " ticks";
-  } else {
-    char bpm[32];
-    snprintf(bpm, sizeof bpm, "%.6g", song.tempoBpm);
-    s += std::to_string(song.division) + " ticks a quarter note, " + bpm + " bpm at the start, " +
-         std::to_string(song.tempoChanges) + (song.tempoChanges == 1 ? " tempo change" : " tempo changes");
-  }
-  double length = 0;
-  int low = 128, high = -1;
-  for (const MidiNote& n : song.notes) {
-    length = std::max(length, std::max(n.start, n.end));
-    low = std::min<int>(low, n.pitch);
-    high = std::max<int>(high, n.pitch);
-  }
-  for (const MidiControl& c : song.controls) length = std::max(length, c.time);
-  s += "; " + std::to_string(song.notes.size()) + (song.notes.size() == 1 ? " note" : " notes");
-  if (high >= 0) s += " (keys " + std::to_string(low) + " to " + std::to_string(high) + ")";
-  s += ", " + std::to_string(song.controls.size()) + " controller messages; " + secondsText(length) + " s long";
-  return s;
-}
-
 std::string decibels(double linear) {
   if (!(linear > 0)) return "-inf";
   char text[32];
@@ -277,7 +182,7 @@ std::string decibels(double linear) {
 
 void runRender(const RenderOptions& o) {
   const int fileFormat = soundFileFormat(o.output, o.format);
-  checkFiles(o);
+  refuseCollidingFiles(o);
   // With the sound on standard output, the words go to standard error.
   FILE* report = o.output == "-" ? stderr : stdout;
   auto warn = [&o](const std::string& w) {
@@ -288,7 +193,7 @@ void runRender(const RenderOptions& o) {
   if (!o.midiFile.empty()) {
     song.reset(new MidiSong(readMidiFile(o.midiFile)));
     for (const std::string& w : song->warnings) warn(o.midiFile + ": " + w);
-    if (o.verbosity > 0) fprintf(report, "%s\n", songSummary(o.midiFile, *song).c_str());
+    if (o.verbosity > 0) fprintf(report, "%s\n", describeSong(o.midiFile, *song).c_str());
   }
 
   ComponentHandler handler;

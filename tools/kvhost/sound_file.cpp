@@ -4,11 +4,11 @@
 #include <sndfile.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 
+#include "tools/kvhost/float_wav_io.h"
 #include "tools/kvhost/host_error.h"
 
 namespace kvhost {
@@ -41,97 +41,6 @@ double tpdf(uint32_t& state) {
 }
 
 }  // namespace
-
-// libsndfile writes a float WAV file's fmt chunk in 16 bytes, without the
-// cbSize field that every format but PCM carries (sox warns of a "wave
-// header missing extended part of fmt chunk"; WAVE_FORMAT_EXTENSIBLE does
-// not help, sox then misses the part after the extension). The file goes
-// through this layer, which stores it with an 18-byte fmt chunk: cbSize 0
-// after the first 36 bytes, everything after them 2 bytes on, the RIFF and
-// fmt chunk sizes 2 more. libsndfile writes its header in one piece, so the
-// two sizes arrive whole.
-class FmtWithCbSize {
- public:
-  explicit FmtWithCbSize(int fd) : fd_(fd) {
-    static const char cbSize[2] = {0, 0};
-    if (pwrite(fd_, cbSize, 2, kFmtEnd) != 2) error = errno;
-  }
-  static SF_VIRTUAL_IO io;
-  int error = 0;  // errno of the first failed write
-
- private:
-  static constexpr sf_count_t kFmtEnd = 36;  // "RIFF" size "WAVE", "fmt " 16, its 16 bytes
-  static FmtWithCbSize& self(void* user) { return *static_cast<FmtWithCbSize*>(user); }
-  static sf_count_t physical(sf_count_t at) { return at < kFmtEnd ? at : at + 2; }
-
-  static sf_count_t length(void* user) {
-    struct stat st;
-    if (fstat(self(user).fd_, &st) != 0) return -1;
-    return st.st_size >= kFmtEnd + 2 ? st.st_size - 2 : std::min<sf_count_t>(st.st_size, kFmtEnd);
-  }
-  static sf_count_t seek(sf_count_t offset, int whence, void* user) {
-    FmtWithCbSize& f = self(user);
-    const sf_count_t base = whence == SEEK_CUR ? f.pos_ : whence == SEEK_END ? length(user) : 0;
-    if (base + offset < 0) return -1;
-    return f.pos_ = base + offset;
-  }
-  static sf_count_t tell(void* user) { return self(user).pos_; }
-  static sf_count_t read(void* ptr, sf_count_t count, void* user) {
-    FmtWithCbSize& f = self(user);
-    char* to = static_cast<char*>(ptr);
-    sf_count_t done = 0;
-    while (done < count) {
-      const sf_count_t at = f.pos_ + done;
-      const sf_count_t n = at < kFmtEnd ? std::min(count - done, kFmtEnd - at) : count - done;
-      const ssize_t got = pread(f.fd_, to + done, static_cast<size_t>(n), physical(at));
-      if (got <= 0) break;
-      done += got;
-    }
-    f.pos_ += done;
-    return done;
-  }
-  static sf_count_t write(const void* ptr, sf_count_t count, void* user) {
-    FmtWithCbSize& f = self(user);
-    const char* from = static_cast<const char*>(ptr);
-    sf_count_t done = 0;
-    while (done < count) {
-      const sf_count_t at = f.pos_ + done;
-      sf_count_t n = count - done;
-      const char* bytes = from + done;
-      char header[kFmtEnd];
-      if (at < kFmtEnd) {
-        n = std::min(n, kFmtEnd - at);
-        memcpy(header + at, bytes, static_cast<size_t>(n));
-        if (at <= 4 && at + n >= 8) addToLittleEndian(header + 4, 2);     // RIFF size
-        if (at <= 16 && at + n >= 20 && littleEndian(header + 16) == 16)  // fmt size
-          addToLittleEndian(header + 16, 2);
-        bytes = header + at;
-      }
-      const ssize_t put = pwrite(f.fd_, bytes, static_cast<size_t>(n), physical(at));
-      if (put <= 0) {
-        if (f.error == 0) f.error = put < 0 ? errno : EIO;
-        break;
-      }
-      done += put;
-    }
-    f.pos_ += done;
-    return done;
-  }
-  static uint32_t littleEndian(const char* p) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(p[i]);
-    return v;
-  }
-  static void addToLittleEndian(char* p, uint32_t add) {
-    const uint32_t v = littleEndian(p) + add;
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(v >> (8 * i));
-  }
-
-  int fd_;
-  sf_count_t pos_ = 0;
-};
-
-SF_VIRTUAL_IO FmtWithCbSize::io = {length, seek, read, write, tell};
 
 int soundFileFormat(const std::string& path, SampleFormat format) {
   const std::string ext = path == "-" ? "au" : lowerExtension(path);

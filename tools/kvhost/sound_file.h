@@ -16,7 +16,7 @@ typedef struct sf_private_tag SNDFILE;
 
 namespace kvhost {
 
-class FmtWithCbSize;
+class FmtWithCbSize;  // float_wav_io.h
 
 // The libsndfile format (container | sample format) for path and format:
 // .wav, .flac, .aiff/.aif, .ogg, and "-" (standard output) as an AU stream.
