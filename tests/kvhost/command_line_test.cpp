@@ -86,7 +86,7 @@ TEST_F(CommandLine, WhatARenderSays) {
   }
   const kvtest::HostRun both = kvtest::runProgram(KV_TEST_KVHOST, {"render", b, "-o", out, "-q", "-v"});
   EXPECT_EQ(both.status, 2);
-  EXPECT_NE(both.err.find("--quiet excludes --verbose"), std::string::npos) << both.err;
+  EXPECT_NE(both.err.find("--quiet and --verbose exclude each other"), std::string::npos) << both.err;
 }
 
 // A float WAV file has the fmt chunk a non-PCM format needs: sox reads it

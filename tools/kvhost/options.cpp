@@ -322,14 +322,13 @@ void addRender(CLI::App& app, RenderOptions& o) {
             "if FILE exists, the processor's state is loaded\n"
             "from it before rendering; after rendering the\n"
             "state is saved to FILE (created or replaced)");
-  CLI::Option* quiet = render->add_flag_callback(
-      "-q,--quiet", [&o]() { o.verbosity = -1; }, "print errors only: no summary, no warning");
-  render->add_flag_callback(
-            "-v,--verbose", [&o]() { o.verbosity = 1; },
-            "also print what was read: the MIDI file's tracks,\n"
-            "notes, tempo and length, and the notes and\n"
-            "changes played")
-      ->excludes(quiet);
+  // Both given is refused after parsing (CLI11's excludes would crowd the help).
+  render->add_flag_callback("-q,--quiet", [&o]() { o.verbosity = o.verbosity > 0 ? 2 : -1; },
+                            "print errors only: no summary, no warning");
+  render->add_flag_callback("-v,--verbose", [&o]() { o.verbosity = o.verbosity < 0 ? 2 : 1; },
+                            "also print what was read: the MIDI file's tracks,\n"
+                            "notes, tempo and length, and the notes and\n"
+                            "changes played");
 }
 
 }  // namespace
@@ -364,6 +363,7 @@ Command parseCommandLine(int argc, char** argv) {
     cmd.kind = Command::showInfo;
   } else if (app.got_subcommand("render")) {
     cmd.kind = Command::doRender;
+    if (cmd.render.verbosity == 2) throw UsageError("--quiet and --verbose exclude each other (try kvhost --help)");
   } else {
     throw UsageError("a command is required: info or render (try kvhost --help)");
   }
