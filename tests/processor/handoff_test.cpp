@@ -94,6 +94,13 @@ TEST_F(HandoffTest, MappingAndClampingPerParameter) {
       {paramIdMasterTune, 2.0, 1, tuneMax},
       {paramIdMasterTune, -1.0, 1, tuneMin},
       {paramIdMasterTune, -INFINITY, 1, tuneMin},
+      {paramIdMasterTune, INFINITY, 1, tuneMax},
+      {paramIdMasterTune, 1e300, 1, tuneMax},
+      {paramIdMasterTune, -1.7976931348623157e308, 1, tuneMin},
+      {paramIdMasterTune, 4.9e-324, 1, tuneMin},
+      {paramIdVolume, -1.7976931348623157e308, 0, 0.0f},
+      {paramIdVolume, -0.0, 0, 0.0f},
+      {paramIdVolume, 4.9e-324, 0, 0.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.id << " " << c.normalized);
