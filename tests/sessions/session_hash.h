@@ -6,33 +6,24 @@
 
 #include <stddef.h>
 #include <stdint.h>
-#include <string.h>
 
 #include "abi/vst3.h"
+#include "tests/support/fnv1a.h"
 
 namespace kvsessions {
 
 class SessionHash {
  public:
-  void bytes(const void* data, size_t size) {
-    const unsigned char* p = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < size; ++i) {
-      h_ ^= p[i];
-      h_ *= 0x100000001B3ull;
-    }
-  }
-  // A value's bytes as they lie in memory: every target is little-endian.
+  void bytes(const void* data, size_t size) { h_.add(data, size); }
   template <typename T>
   void value(T v) {
-    unsigned char b[sizeof v];
-    memcpy(b, &v, sizeof v);
-    bytes(b, sizeof b);
+    h_.addValue(v);
   }
   void tag(char t) { value(t); }
   void result(Steinberg_tresult r) { value(resultName(r)); }
-  uint64_t digest() const { return h_; }
+  uint64_t digest() const { return h_.value(); }
 
-  // 0 … 6 for the VST 3 result codes, the same number on every platform;
+  // 0 … 7 for the VST 3 result codes, the same number on every platform;
   // any other code as it comes, marked.
   static uint64_t resultName(Steinberg_tresult r) {
     static const Steinberg_tresult known[] = {Steinberg_kResultOk,       Steinberg_kResultFalse,    Steinberg_kNoInterface,
@@ -44,7 +35,7 @@ class SessionHash {
   }
 
  private:
-  uint64_t h_ = 0xCBF29CE484222325ull;
+  Fnv1a64 h_;
 };
 
 }  // namespace kvsessions
