@@ -31,6 +31,12 @@ int pointerName(void* obj, const void* const (&known)[3]) {
   return 9;
 }
 
+std::string formatted(const char* format, va_list args) {
+  char text[256];
+  vsnprintf(text, sizeof text, format, args);
+  return text;
+}
+
 class HostSession {
  public:
   HostSession(Steinberg_IPluginFactory3* factory, uint64_t seed, const SessionOptions& options, const SessionTrace& trace)
@@ -101,28 +107,27 @@ class HostSession {
   // it got back (noted since the last line).
   void traced(const char* format, ...) {
     if (!trace_) return;
-    char line[256];
     va_list args;
     va_start(args, format);
-    vsnprintf(line, sizeof line, format, args);
+    const std::string line = formatted(format, args);
     va_end(args);
     char head[48];
     snprintf(head, sizeof head, "%4d %016llx ", step_++, static_cast<unsigned long long>(h_.digest()));
-    trace_(head + std::string(line) + noted_);
+    trace_(head + line + noted_);
     noted_.clear();
   }
 
   // What a call got back, for the next trace line.
   void note(const char* format, ...) {
     if (!trace_) return;
-    char text[160];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
+    noted_ += formatted(format, args);
     va_end(args);
-    noted_ += text;
   }
-  void noteValue(double v) {
+  // A value the controller returned: into the digest and the trace.
+  void returned(double v) {
+    h_.value(v);
     uint64_t bits;
     memcpy(&bits, &v, sizeof bits);
     note(" %.17g (%016llx)", v, static_cast<unsigned long long>(bits));
@@ -620,8 +625,7 @@ class HostSession {
     double value = -7.0;
     h_.result(controller()->lpVtbl->getParamValueByString(controller(), id, reinterpret_cast<Steinberg_Vst_TChar*>(buffer.data()),
                                                           &value));
-    h_.value(value);
-    noteValue(value);
+    returned(value);
   }
 
   void controllerCall() {
@@ -634,31 +638,24 @@ class HostSession {
         const double v = normalizedValue(r_, o_);
         h_.result(c->lpVtbl->setParamNormalized(c, id, v));
         const double back = c->lpVtbl->getParamNormalized(c, id);
-        h_.value(back);
-        noteValue(back);
+        returned(back);
         traced("setParamNormalized(%08x, %.17g), getParamNormalized", id, v);
         break;
       }
       case 1: {
-        const double n = c->lpVtbl->getParamNormalized(c, id);
-        h_.value(n);
-        noteValue(n);
+        returned(c->lpVtbl->getParamNormalized(c, id));
         traced("getParamNormalized(%08x)", id);
         break;
       }
       case 2: {
         const double v = normalizedValue(r_, o_);
-        const double plain = c->lpVtbl->normalizedParamToPlain(c, id, v);
-        h_.value(plain);
-        noteValue(plain);
+        returned(c->lpVtbl->normalizedParamToPlain(c, id, v));
         traced("normalizedParamToPlain(%08x, %.17g)", id, v);
         break;
       }
       case 3: {
         const double v = plainValue(r_, id, o_);
-        const double n = c->lpVtbl->plainParamToNormalized(c, id, v);
-        h_.value(n);
-        noteValue(n);
+        returned(c->lpVtbl->plainParamToNormalized(c, id, v));
         traced("plainParamToNormalized(%08x, %.17g)", id, v);
         break;
       }
@@ -717,10 +714,8 @@ class HostSession {
         noteBytes("gave", s.bytes());
         h_.result(c->lpVtbl->setComponentState(c, s.stream()));
         const double volume = c->lpVtbl->getParamNormalized(c, kVolume), tune = c->lpVtbl->getParamNormalized(c, kMasterTune);
-        h_.value(volume);
-        h_.value(tune);
-        noteValue(volume);
-        noteValue(tune);
+        returned(volume);
+        returned(tune);
         traced("setComponentState");
         break;
       }
