@@ -19,7 +19,7 @@ namespace kvsessions {
 
 namespace {
 
-constexpr float kUnwritten = 7.0f;        // what the host's output buffers hold before process
+constexpr float kUnwritten = 7.0f;           // what the host's output buffers hold before process
 constexpr char16_t kUnwrittenText = 0x5A5A;  // what a text buffer holds before the controller writes
 
 // What a host reads of a queried interface pointer: which of the object's
@@ -185,13 +185,14 @@ class HostSession {
     const bool skipAudio = r_.oneIn(2);
     h_.tag('A');
     if (!(skipOne && skipAudio))
-      h_.result(component()->lpVtbl->activateBus(component(), Steinberg_Vst_MediaTypes_kAudio, Steinberg_Vst_BusDirections_kOutput,
-                                                 0, 1));
+      h_.result(component()->lpVtbl->activateBus(component(), Steinberg_Vst_MediaTypes_kAudio,
+                                                 Steinberg_Vst_BusDirections_kOutput, 0, 1));
     if (!(skipOne && !skipAudio))
       h_.result(component()->lpVtbl->activateBus(component(), Steinberg_Vst_MediaTypes_kEvent, Steinberg_Vst_BusDirections_kInput,
                                                  0, 1));
     h_.result(component()->lpVtbl->setActive(component(), 1));
-    traced("setActive(true) at %.17g Hz%s", rate_, skipOne ? (skipAudio ? " without the audio bus" : " without the event bus") : "");
+    traced("setActive(true) at %.17g Hz%s", rate_,
+           skipOne ? (skipAudio ? " without the audio bus" : " without the event bus") : "");
   }
 
   // ---- Processing ------------------------------------------------------------
@@ -320,8 +321,9 @@ class HostSession {
         p.value = normalizedValue(r_, o_);
       }
       if (!r_.oneIn(10))
-        std::stable_sort(points.begin(), points.end(),
-                         [](const kvhost::ParamPoint& a, const kvhost::ParamPoint& c) { return a.sampleOffset < c.sampleOffset; });
+        std::stable_sort(points.begin(), points.end(), [](const kvhost::ParamPoint& a, const kvhost::ParamPoint& c) {
+          return a.sampleOffset < c.sampleOffset;
+        });
       note(" %08x:", id);
       for (const kvhost::ParamPoint& p : points) note(" %d=%.17g", p.sampleOffset, p.value);
       b.in.add(id, std::move(points));
@@ -338,10 +340,9 @@ class HostSession {
     maxBlock_ = maxBlockSize(r_);
     static const Steinberg_int32 modes[] = {Steinberg_Vst_ProcessModes_kRealtime, Steinberg_Vst_ProcessModes_kPrefetch,
                                             Steinberg_Vst_ProcessModes_kOffline};
-    Steinberg_Vst_ProcessSetup setup = {r_.pick(modes),
-                                        r_.oneIn(20) ? Steinberg_Vst_SymbolicSampleSizes_kSample64
-                                                     : Steinberg_Vst_SymbolicSampleSizes_kSample32,
-                                        maxBlock_, rate_};
+    Steinberg_Vst_ProcessSetup setup = {
+        r_.pick(modes), r_.oneIn(20) ? Steinberg_Vst_SymbolicSampleSizes_kSample64 : Steinberg_Vst_SymbolicSampleSizes_kSample32,
+        maxBlock_, rate_};
     h_.tag('S');
     h_.result(processor()->lpVtbl->setupProcessing(processor(), &setup));
     if (!quiet) traced("setupProcessing %.17g Hz, %d samples", rate_, maxBlock_);
@@ -357,10 +358,10 @@ class HostSession {
     }
     if (!r_.oneIn(3)) setupProcessing(true);
     if (r_.oneIn(4)) {
-      h_.result(component()->lpVtbl->activateBus(component(), Steinberg_Vst_MediaTypes_kAudio, Steinberg_Vst_BusDirections_kOutput, 0,
-                                                 r_.oneIn(4) ? 0 : 1));
-      h_.result(component()->lpVtbl->activateBus(component(), Steinberg_Vst_MediaTypes_kEvent, Steinberg_Vst_BusDirections_kInput, 0,
-                                                 1));
+      h_.result(component()->lpVtbl->activateBus(component(), Steinberg_Vst_MediaTypes_kAudio,
+                                                 Steinberg_Vst_BusDirections_kOutput, 0, r_.oneIn(4) ? 0 : 1));
+      h_.result(component()->lpVtbl->activateBus(component(), Steinberg_Vst_MediaTypes_kEvent, Steinberg_Vst_BusDirections_kInput,
+                                                 0, 1));
     }
     h_.result(component()->lpVtbl->setActive(component(), 1));
     traced("%ssetActive(true) at %.17g Hz", twice ? "" : "setActive(false), ", rate_);
@@ -437,8 +438,8 @@ class HostSession {
             h_.result(processor()->lpVtbl->getBusArrangement(processor(), dir, index, &arrangement));
             h_.value(arrangement);
           }
-        static const Steinberg_Vst_SpeakerArrangement choices[] = {Steinberg_Vst_SpeakerArr_kMono, Steinberg_Vst_SpeakerArr_kStereo,
-                                                                   Steinberg_Vst_kSpeakerC, 0};
+        static const Steinberg_Vst_SpeakerArrangement choices[] = {Steinberg_Vst_SpeakerArr_kMono,
+                                                                   Steinberg_Vst_SpeakerArr_kStereo, Steinberg_Vst_kSpeakerC, 0};
         Steinberg_Vst_SpeakerArrangement inputs[2] = {r_.pick(choices), r_.pick(choices)};
         Steinberg_Vst_SpeakerArrangement outputs[2] = {r_.pick(choices), r_.pick(choices)};
         const Steinberg_int32 numIns = static_cast<Steinberg_int32>(r_.between(-1, 2));
@@ -448,7 +449,8 @@ class HostSession {
         break;
       }
       case 2: {
-        for (Steinberg_int32 size = -1; size <= 2; ++size) h_.result(processor()->lpVtbl->canProcessSampleSize(processor(), size));
+        for (Steinberg_int32 size = -1; size <= 2; ++size)
+          h_.result(processor()->lpVtbl->canProcessSampleSize(processor(), size));
         h_.value(processor()->lpVtbl->getLatencySamples(processor()));
         h_.value(processor()->lpVtbl->getTailSamples(processor()));
         h_.result(processor()->lpVtbl->setProcessing(processor(), static_cast<Steinberg_TBool>(r_.below(2))));
@@ -463,10 +465,14 @@ class HostSession {
       case 3: {
         // Each interface ID through a random one of the processor's
         // interfaces; what comes back is named, then released.
-        static const Steinberg_TUID* const iids[] = {
-            &Steinberg_FUnknown_iid, &Steinberg_IPluginBase_iid, &Steinberg_Vst_IComponent_iid, &Steinberg_Vst_IAudioProcessor_iid,
-            &Steinberg_Vst_IProcessContextRequirements_iid, &Steinberg_Vst_IEditController_iid, &Steinberg_Vst_IMidiMapping_iid,
-            &Steinberg_IPluginFactory_iid};
+        static const Steinberg_TUID* const iids[] = {&Steinberg_FUnknown_iid,
+                                                     &Steinberg_IPluginBase_iid,
+                                                     &Steinberg_Vst_IComponent_iid,
+                                                     &Steinberg_Vst_IAudioProcessor_iid,
+                                                     &Steinberg_Vst_IProcessContextRequirements_iid,
+                                                     &Steinberg_Vst_IEditController_iid,
+                                                     &Steinberg_Vst_IMidiMapping_iid,
+                                                     &Steinberg_IPluginFactory_iid};
         void* requirements = nullptr;
         component()->lpVtbl->queryInterface(component(), Steinberg_Vst_IProcessContextRequirements_iid, &requirements);
         const void* const faces[3] = {component(), processor(), requirements};
@@ -741,8 +747,8 @@ class HostSession {
     traced("null argument %u (before the call)", which);  // a crash is then named by the last line
     switch (which) {
       case 0:
-        h_.result(component()->lpVtbl->getBusInfo(component(), Steinberg_Vst_MediaTypes_kAudio, Steinberg_Vst_BusDirections_kOutput, 0,
-                                                  nullptr));
+        h_.result(component()->lpVtbl->getBusInfo(component(), Steinberg_Vst_MediaTypes_kAudio,
+                                                  Steinberg_Vst_BusDirections_kOutput, 0, nullptr));
         break;
       case 1:
         h_.result(processor()->lpVtbl->getBusArrangement(processor(), Steinberg_Vst_BusDirections_kOutput, 0, nullptr));

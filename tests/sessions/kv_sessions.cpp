@@ -34,8 +34,10 @@
 namespace {
 
 int usage(const char* problem) {
-  fprintf(stderr, "kv_sessions: %s\nusage: kv_sessions [--first N] [--count N] [--seed N [--trace]] [--with LIST] [--write FILE] MODULE...\n",
-          problem);
+  fprintf(
+      stderr,
+      "kv_sessions: %s\nusage: kv_sessions [--first N] [--count N] [--seed N [--trace]] [--with LIST] [--write FILE] MODULE...\n",
+      problem);
   return 2;
 }
 
@@ -85,7 +87,8 @@ int main(int argc, char** argv) {
   for (const std::string& p : paths) {
     modules.push_back(std::make_unique<kvwin::ModuleLibrary>(p));
     if (!modules.back()->loaded() || modules.back()->factory() == nullptr) {
-      fprintf(stderr, "kv_sessions: %s: %s\n", p.c_str(), modules.back()->loaded() ? "no factory" : modules.back()->error().c_str());
+      fprintf(stderr, "kv_sessions: %s: %s\n", p.c_str(),
+              modules.back()->loaded() ? "no factory" : modules.back()->error().c_str());
       return 1;
     }
   }

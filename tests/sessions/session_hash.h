@@ -26,7 +26,7 @@ class SessionHash {
   // 0 … 7 for the VST 3 result codes, the same number on every platform;
   // any other code as it comes, marked.
   static uint64_t resultName(Steinberg_tresult r) {
-    static const Steinberg_tresult known[] = {Steinberg_kResultOk,       Steinberg_kResultFalse,    Steinberg_kNoInterface,
+    static const Steinberg_tresult known[] = {Steinberg_kResultOk,        Steinberg_kResultFalse,    Steinberg_kNoInterface,
                                               Steinberg_kInvalidArgument, Steinberg_kNotImplemented, Steinberg_kInternalError,
                                               Steinberg_kNotInitialized,  Steinberg_kOutOfMemory};
     for (size_t i = 0; i < sizeof known / sizeof known[0]; ++i)

@@ -23,8 +23,8 @@ constexpr double kTuneMax = 466.1637615180899;
 }  // namespace
 
 double sampleRate(SessionRandom& r) {
-  static const double common[] = {44100.0, 48000.0, 88200.0,  96000.0,  176400.0, 192000.0, 22050.0, 32000.0,
-                                  8000.0,  11025.0, 16000.0,  24000.0,  352800.0, 384000.0, 705600.0, 768000.0};
+  static const double common[] = {44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 22050.0,  32000.0,
+                                  8000.0,  11025.0, 16000.0, 24000.0, 352800.0, 384000.0, 705600.0, 768000.0};
   static const double edges[] = {1.0, 2.0, 3.0, 7.0, 100.0, 799999.0, 800000.0, 44099.5, 48000.25, 1.5};
   static const uint32_t weights[] = {70, 10, 10, 10};
   switch (r.weighted(weights)) {
@@ -78,14 +78,13 @@ Steinberg_Vst_ParamID parameterId(SessionRandom& r) {
 }
 
 double normalizedValue(SessionRandom& r, const SessionOptions& o) {
-  static const double edges[] = {
-      0.0, 1.0, 0.5, -0.0, 0.25, 0.75, 0x1p-1074, 0x1p-1022, 1e-300, 1e-37,
-      1.1754943333060567e-40,  // Volume 100 times this is the smallest normal float, give or take
-      0x1p-60, 0x1p-24, 1 - 0x1p-53, 1 - 0x1p-30, 1 + 0x1p-52, 0.999999, 0.000001,
-      0.00046633909002016403,  // a Master tune whose exponential sits next to a rounding boundary
-      0.72, 0.1, 0.3, 1.5, -0.25, 2.0, -1.0, 3.0};
-  static const double extreme[] = {kNaN, -kNaN, kInf, -kInf, 1e300,
-                                   -1e300, DBL_MAX, -DBL_MAX, 1e20, -1e20};
+  // 1.1754943333060567e-40: Volume 100 times this is the smallest normal
+  // float, give or take; 0.00046633909002016403: a Master tune whose
+  // exponential sits next to a rounding boundary.
+  static const double edges[] = {0.0, 1.0, 0.5, -0.0, 0.25, 0.75, 0x1p-1074, 0x1p-1022, 1e-300, 1e-37, 1.1754943333060567e-40,
+                                 0x1p-60, 0x1p-24, 1 - 0x1p-53, 1 - 0x1p-30, 1 + 0x1p-52, 0.999999, 0.000001,
+                                 0.00046633909002016403, 0.72, 0.1, 0.3, 1.5, -0.25, 2.0, -1.0, 3.0};
+  static const double extreme[] = {kNaN, -kNaN, kInf, -kInf, 1e300, -1e300, DBL_MAX, -DBL_MAX, 1e20, -1e20};
   static const uint32_t weights[] = {30, 20, 10, 20, 5, 5, 5, 5};
   switch (r.weighted(weights)) {
     case 0:
@@ -133,8 +132,8 @@ double plainValue(SessionRandom& r, Steinberg_Vst_ParamID id, const SessionOptio
 }
 
 float velocity(SessionRandom& r, const SessionOptions& o) {
-  static const float table[] = {1.0f, 0.8f,   0.5f,  0.25f, 1.0f / 127.0f, 0.003f, 0.0f,   2.0f,
-                                2.016f, -0.5f, -0.005f, 1e-40f, 1e10f,       0x1p-126f, 0.0078f};
+  static const float table[] = {1.0f,   0.8f,  0.5f,    0.25f,  1.0f / 127.0f, 0.003f,    0.0f,   2.0f,
+                                2.016f, -0.5f, -0.005f, 1e-40f, 1e10f,         0x1p-126f, 0.0078f};
   static const float extreme[] = {kNaNf, kInff, -kInff};
   static const uint32_t weights[] = {50, 30, 20};
   switch (r.weighted(weights)) {
@@ -155,11 +154,10 @@ std::vector<uint8_t> stateBytes(SessionRandom& r, const std::vector<uint8_t>& la
     memcpy(bytes.data() + 4, &tune, 4);
     return bytes;
   };
-  static const float edges[][2] = {
-      {50.0f, 440.0f},  {0.0f, 415.3047f}, {100.0f, 466.16376f}, {200.0f, 1000.0f},     {-5.0f, 0.0f},
-      {0x1p-126f, 440.0f}, {1e-40f, 440.0f}, {1e-35f, 440.0f},   {99.99f, 466.16f},     {-0.0f, 440.0f},
-      {kInff, -kInff}, {kNaNf, 440.0f},            {50.0f, -kNaNf},
-      {75.0f, 452.0f},  {150.0f, 400.0f},  {0x1p-149f, 0x1p-149f}};
+  static const float edges[][2] = {{50.0f, 440.0f},   {0.0f, 415.3047f},   {100.0f, 466.16376f}, {200.0f, 1000.0f},
+                                   {-5.0f, 0.0f},     {0x1p-126f, 440.0f}, {1e-40f, 440.0f},     {1e-35f, 440.0f},
+                                   {99.99f, 466.16f}, {-0.0f, 440.0f},     {kInff, -kInff},      {kNaNf, 440.0f},
+                                   {50.0f, -kNaNf},   {75.0f, 452.0f},     {150.0f, 400.0f},     {0x1p-149f, 0x1p-149f}};
   static const uint32_t weights[] = {35, 25, 10, 10, 20};
   switch (r.weighted(weights)) {
     case 0:

@@ -2,6 +2,8 @@
 // platform (a digest of thousands of each kind, pinned here; a difference is
 // the generator's, not the module's), and with the default options every
 // value keeps the promise of SessionOptions.
+#include "tests/sessions/session_values.h"
+
 #include <gtest/gtest.h>
 #include <stdio.h>
 
@@ -11,14 +13,15 @@
 
 #include "tests/sessions/session_hash.h"
 #include "tests/sessions/session_random.h"
-#include "tests/sessions/session_values.h"
 
 namespace {
 
 using kvsessions::SessionOptions;
 using kvsessions::SessionRandom;
 
-bool finite(double v) { return v == v && v != std::numeric_limits<double>::infinity() && v != -std::numeric_limits<double>::infinity(); }
+bool finite(double v) {
+  return v == v && v != std::numeric_limits<double>::infinity() && v != -std::numeric_limits<double>::infinity();
+}
 
 // Every kind of draw, n times, into one digest.
 uint64_t drawsDigest(const SessionOptions& o, int n) {

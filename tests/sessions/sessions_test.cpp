@@ -33,7 +33,8 @@ std::string hex(uint64_t v) {
 std::string replay(uint64_t seed, const kvsessions::SessionOptions& o, const char* module, const char* bundle) {
   const std::string with = kvsessions::sessionOptionsText(o) == "none" ? "" : " --with " + kvsessions::sessionOptionsText(o);
   std::ostringstream s;
-  s << "  replay it alone, one line a step: " << KV_SESSIONS_COMMAND << " --seed " << seed << with << " --trace " << module << "\n"
+  s << "  replay it alone, one line a step: " << KV_SESSIONS_COMMAND << " --seed " << seed << with << " --trace " << module
+    << "\n"
     << "  and compare with the same replay in the test preset's build:\n"
     << "    build/test/tests/sessions/kv_sessions --seed " << seed << with << " --trace build/test/VST3/" << bundle
     << ".vst3/Contents/x86_64-linux/" << bundle << ".so\n";
@@ -69,7 +70,8 @@ TEST_P(Sessions, GiveTheReferenceDigests) {
     ASSERT_EQ(f.failure, "") << "session " << s.seed << ", function flavour";
     ASSERT_EQ(c.failure, "") << "session " << s.seed << ", class flavour";
     EXPECT_EQ(hex(f.digest), hex(c.digest)) << "session " << s.seed << ": the flavours differ on " << platform << "\n"
-                                            << replay(s.seed, ref.options, KV_MODULE_FUNCTION, kFunctionBundle) << replay(s.seed, ref.options, KV_MODULE_CLASS, kClassBundle);
+                                            << replay(s.seed, ref.options, KV_MODULE_FUNCTION, kFunctionBundle)
+                                            << replay(s.seed, ref.options, KV_MODULE_CLASS, kClassBundle);
     const uint64_t expected = s.expectedOn(platform);
     if (f.digest == expected) continue;
     differing.push_back(s.seed);
