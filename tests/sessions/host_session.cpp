@@ -37,6 +37,19 @@ std::string formatted(const char* format, va_list args) {
   return text;
 }
 
+// A double as the trace shows it: 17 significant digits, and NaN and the
+// infinities spelled out with their signs (C libraries print them apart).
+std::string shown(double v) {
+  uint64_t bits;
+  memcpy(&bits, &v, sizeof bits);
+  if (v != v) return bits >> 63 ? "-nan" : "nan";
+  if (v > 1.7976931348623157e308) return "inf";
+  if (v < -1.7976931348623157e308) return "-inf";
+  char text[32];
+  snprintf(text, sizeof text, "%.17g", v);
+  return text;
+}
+
 class HostSession {
  public:
   HostSession(Steinberg_IPluginFactory3* factory, uint64_t seed, const SessionOptions& options, const SessionTrace& trace)
@@ -130,7 +143,7 @@ class HostSession {
     h_.value(v);
     uint64_t bits;
     memcpy(&bits, &v, sizeof bits);
-    note(" %.17g (%016llx)", v, static_cast<unsigned long long>(bits));
+    note(" %s (%016llx)", shown(v).c_str(), static_cast<unsigned long long>(bits));
   }
   void noteBytes(const char* what, const std::vector<uint8_t>& bytes) {
     note(" %s", what);
@@ -325,7 +338,7 @@ class HostSession {
           return a.sampleOffset < c.sampleOffset;
         });
       note(" %08x:", id);
-      for (const kvhost::ParamPoint& p : points) note(" %d=%.17g", p.sampleOffset, p.value);
+      for (const kvhost::ParamPoint& p : points) note(" %d=%s", p.sampleOffset, shown(p.value).c_str());
       b.in.add(id, std::move(points));
     }
     return count;
@@ -645,7 +658,7 @@ class HostSession {
         h_.result(c->lpVtbl->setParamNormalized(c, id, v));
         const double back = c->lpVtbl->getParamNormalized(c, id);
         returned(back);
-        traced("setParamNormalized(%08x, %.17g), getParamNormalized", id, v);
+        traced("setParamNormalized(%08x, %s), getParamNormalized", id, shown(v).c_str());
         break;
       }
       case 1: {
@@ -656,13 +669,13 @@ class HostSession {
       case 2: {
         const double v = normalizedValue(r_, o_);
         returned(c->lpVtbl->normalizedParamToPlain(c, id, v));
-        traced("normalizedParamToPlain(%08x, %.17g)", id, v);
+        traced("normalizedParamToPlain(%08x, %s)", id, shown(v).c_str());
         break;
       }
       case 3: {
         const double v = plainValue(r_, id, o_);
         returned(c->lpVtbl->plainParamToNormalized(c, id, v));
-        traced("plainParamToNormalized(%08x, %.17g)", id, v);
+        traced("plainParamToNormalized(%08x, %s)", id, shown(v).c_str());
         break;
       }
       case 4: {
@@ -677,7 +690,7 @@ class HostSession {
           while (n < 127 && text[n] != 0) ++n;
           readText(id, std::u16string(text, text + n));
         }
-        traced("getParamStringByValue(%08x, %.17g)", id, v);
+        traced("getParamStringByValue(%08x, %s)", id, shown(v).c_str());
         break;
       }
       case 5:
