@@ -79,6 +79,7 @@ TEST_P(Sessions, GiveTheReferenceDigests) {
     std::ostringstream m;
     m << "session " << s.seed << " differs from the reference on " << platform << ": digest " << hex(f.digest) << ", reference "
       << hex(expected) << (expected == s.digest ? " (the common digest)" : " (this platform's own, a known difference)") << "\n"
+      << (f.digest == s.digest ? "  it now gives the common digest: the known difference is settled\n" : "")
       << replay(s.seed, ref.options, KV_MODULE_FUNCTION, kFunctionBundle)
       << "  where the change is meant, write the reference anew from the x86-64 Linux build:\n"
       << "    cmake --build build/test --target sessions_reference\n";
