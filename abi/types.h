@@ -90,7 +90,10 @@ typedef Steinberg_Vst_TChar Steinberg_Vst_String128[128];
 #endif
 
 // KV_UID_OF(WORDS): KV_UID of a macro that expands to the four words.
-#define KV_UID_OF(...) KV_UID(__VA_ARGS__)
+// MSVC's traditional preprocessor hands __VA_ARGS__ on as one argument;
+// rescanning the call through KV_UID_EXPAND splits it into four there too.
+#define KV_UID_EXPAND(x) x
+#define KV_UID_OF(...) KV_UID_EXPAND(KV_UID(__VA_ARGS__))
 
 // True when two IDs hold the same 16 bytes: the one comparison of class and
 // interface IDs (a TUID and an FIDString both point at the 16 bytes). [any thread]

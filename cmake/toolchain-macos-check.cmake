@@ -27,14 +27,17 @@ get_filename_component(CMAKE_OSX_SYSROOT ${CMAKE_CURRENT_LIST_DIR}/../tests/maco
 # joins the slices (objects and modules) with a program named lipo:
 # llvm-lipo, linked under that name into a folder of the build tree that -B
 # puts first. ld64.lld signs the arm64 slice ad hoc, as macOS on Apple
-# silicon requires.
+# silicon requires, through a wrapper that gives the signature the bundle's
+# identifier (vst3/macos.cmake tells it the bundle).
 find_program(KV_LLVM_LIPO NAMES llvm-lipo llvm-lipo-14 PATHS /usr/lib/llvm-14/bin REQUIRED)
 set(kv_lipo_dir ${CMAKE_BINARY_DIR}/macos-tools)
 file(MAKE_DIRECTORY ${kv_lipo_dir})
 file(CREATE_LINK ${KV_LLVM_LIPO} ${kv_lipo_dir}/lipo SYMBOLIC)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/macos/ld64-signing.sh.in ${kv_lipo_dir}/ld64-signing @ONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CMAKE_C_FLAGS_INIT "-B ${kv_lipo_dir}")
 set(CMAKE_CXX_FLAGS_INIT "-stdlib=libc++ -B ${kv_lipo_dir}")
-set(kv_link_flags "--ld-path=${KV_LD64_LLD} -mlinker-version=609 -B ${kv_lipo_dir}")
+set(kv_link_flags "--ld-path=${kv_lipo_dir}/ld64-signing -mlinker-version=609 -B ${kv_lipo_dir}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${kv_link_flags}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${kv_link_flags}")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${kv_link_flags}")

@@ -7,13 +7,13 @@
 // and checked at compile time at the end of this file.
 #pragma once
 
-#include <math.h>
 #include <stddef.h>
 #include <stdint.h>
 
 #include <iterator>  // std::size only
 
 #include "abi/vst3.h"
+#include "descriptor/strict_math.h"
 #include "engine/engine_params.h"
 
 // ---- Buses: one mono audio output, one 16-channel event input ---------------
@@ -63,7 +63,7 @@ enum : uint32_t {
   paramFlagBoolean = 1,      // stored value is 1.0 or 0.0
   paramFlagBoolean2 = 2,     // treated exactly like paramFlagBoolean
   paramFlagInteger = 4,      // stored value rounded half away from zero (unless boolean)
-  paramFlagLogarithmic = 8,  // plain = min × exp(logSpan × normalized)
+  paramFlagLogarithmic = 8,  // plain = min × e^(logSpan × normalized)
 };
 
 struct parameterData {
@@ -94,34 +94,52 @@ inline constexpr size_t parameterOutCount = std::size(parameterOutData);
 inline constexpr size_t parameterInfoToDataIndex[] = {0, 1, 0};
 inline constexpr size_t parameterRealCount = std::size(parameterInfoToDataIndex);
 
-// Plain value of normalized n; no rounding, no clamping.
+// Plain value of normalized n; no rounding, no clamping. The logarithmic
+// mapping uses the module's own exponential (strict_math.h), so every
+// platform maps to the same bits.
 inline double paramMapToPlain(const parameterData& r, double n) {
-  if (r.flags & paramFlagLogarithmic) return r.minValue * exp(r.logSpan * n);
+  if (r.flags & paramFlagLogarithmic) return r.minValue * strictExp(r.logSpan * n);
   return r.minValue + (r.maxValue - r.minValue) * n;
 }
 
-// Normalized value of plain p; no clamping.
+// Normalized value of plain p; no clamping (the module's own logarithm).
 inline double paramMapToNormalized(const parameterData& r, double p) {
-  if (r.flags & paramFlagLogarithmic) return log(p / r.minValue) / r.logSpan;
+  if (r.flags & paramFlagLogarithmic) return strictLog(p / r.minValue) / r.logSpan;
   return (p - r.minValue) / (r.maxValue - r.minValue);
 }
 
+// Plain value p held to r's range: below minValue gives minValue, above
+// maxValue gives maxValue, and a NaN gives minValue, the range's low end.
+// Values in the range come back unchanged. [any thread]
+inline double paramClampPlain(const parameterData& r, double p) {
+  if (!(p >= r.minValue)) return r.minValue;  // also a NaN
+  if (p > r.maxValue) return r.maxValue;
+  return p;
+}
+
+// Normalized value n held to 0 … 1: below 0 gives 0.0, above 1 gives 1.0,
+// and a NaN gives 0.0, the range's low end (as paramClampPlain). Values in
+// the range, -0.0 included, come back unchanged. [any thread]
+inline double paramClampNormalized(double n) {
+  if (!(n >= 0.0)) return 0.0;  // also a NaN
+  if (n > 1.0) return 1.0;
+  return n;
+}
+
 // The plain value a received normalized value sets: mapped, rounded by the
-// record's flags, clamped to minValue … maxValue. A NaN passes the clamp.
+// record's flags, clamped to minValue … maxValue (paramClampPlain: a NaN
+// gives minValue). An integer record is clamped before it is rounded too, so
+// the conversion to int32 always sees a value in its range.
 inline double paramStoredValue(const parameterData& r, double n) {
   double p = paramMapToPlain(r, n);
   if (r.flags & (paramFlagBoolean | paramFlagBoolean2)) {
     p = p >= 0.5 ? 1.0 : 0.0;
   } else if (r.flags & paramFlagInteger) {
+    p = paramClampPlain(r, p);
     p = p >= 0 ? p + 0.5 : p - 0.5;
     p = static_cast<double>(static_cast<int32_t>(p));
   }
-  if (p < r.minValue) {
-    p = r.minValue;
-  } else if (p > r.maxValue) {
-    p = r.maxValue;
-  }
-  return p;
+  return paramClampPlain(r, p);
 }
 
 // ---- Lookups derived from the tables ---------------------------------------
@@ -185,8 +203,8 @@ constexpr bool idsAndEngineIndicesAreUnique() {
 }
 
 // Linear records: the table's default normalized value maps to the record's
-// plain default exactly (a logarithmic one needs exp, so descriptor tests
-// check those); plain defaults lie within their ranges.
+// plain default exactly (a logarithmic one needs strictExp, so descriptor
+// tests check those); plain defaults lie within their ranges.
 constexpr bool defaultsAgree() {
   for (size_t i = 0; i < parameterRealCount; ++i) {
     const parameterData& r = parameterDataOfEntry(i);

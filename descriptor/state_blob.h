@@ -4,7 +4,6 @@
 // setComponentState use this one encoder and decoder.
 #pragma once
 
-#include <math.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
@@ -31,7 +30,7 @@ inline bool stateBlobDecode(const uint8_t* blob, int64_t length, double (&values
   float stored[parameterInCount];
   memcpy(stored, blob, stateBlobSize);
   for (float v : stored) {
-    if (isnan(v)) return false;
+    if (strictIsNan(static_cast<double>(v))) return false;
   }
   for (size_t i = 0; i < parameterInCount; ++i) {
     double v = static_cast<double>(stored[i]);

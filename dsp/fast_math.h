@@ -85,17 +85,42 @@ inline float fastCeil(float x) {
   return (up ? 1.0f : 0.0f) + t;
 }
 
-// a * b, with x86's result also where flush-to-zero is on: x86 judges a tiny
-// product after rounding, AArch64 before, so a product just below 2^-126
-// that rounds up to it is 2^-126 on x86 but flushed to zero on AArch64.
-// There the product is worked out again 2^24 times larger, which rounds the
-// same way without being tiny; 2^-102 then means x86 kept 2^-126. Any other
-// result, and every result with flush-to-zero off, is the plain product.
+// Flush-to-zero: x86 judges a tiny result after rounding, AArch64 before, so
+// a result whose exact value lies less than half a unit in the last place
+// below the smallest normal (2^-126, within 2^-151 of it) comes out as 2^-126
+// on x86 and as zero on AArch64; every other result is the same on both.
+// Sums and differences never meet this (an exact sum of floats below 2^-126
+// is a multiple of 2^-149 and so exact: tiny on both), and neither do
+// products by a power of two; other products, quotients and conversions
+// from double can. The two functions below give x86's result on every
+// processor, with flush-to-zero on or off; the DSP library uses them for
+// every product whose result can lie there and still reach an output (a
+// product then added to something of 2^-100 or more is absorbed on both and
+// stays plain). On x86 each is the plain operation.
+
+// a * b, with x86's result also where flush-to-zero is on. Where AArch64
+// gives zero, the product is worked out again 2^24 times larger, which rounds
+// the same way without being tiny; 2^-102 then means x86 kept 2^-126. Any
+// other result is the plain product.
 inline float fastMulFlushed(float a, float b) {
   const float y = a * b;
 #if !KV_FAST_MATH_HAVE_SSE
   if (y == 0.0f) {
     const float r = (a * 16777216.0f) * b;  // 2^24
+    if (fastAbs(r) == 1.9721523e-31f) return r * 5.9604645e-08f;  // 2^-102 back to 2^-126
+  }
+#endif
+  return y;
+}
+
+// d rounded to single precision, with x86's result also where flush-to-zero
+// is on: a double within 2^-151 below 2^-126 gives 2^-126, as above, by the
+// same test on d * 2^24 (exact). Any other result is the plain conversion.
+inline float fastRoundToFloat(double d) {
+  const float y = (float)d;
+#if !KV_FAST_MATH_HAVE_SSE
+  if (y == 0.0f) {
+    const float r = (float)(d * 16777216.0);  // 2^24
     if (fastAbs(r) == 1.9721523e-31f) return r * 5.9604645e-08f;  // 2^-102 back to 2^-126
   }
 #endif

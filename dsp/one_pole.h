@@ -52,12 +52,12 @@ struct OnePoleState {
 inline float onePoleCoeffFromCutoff(float fsOver2Pi, float fc) {
   if (fc > onePoleMaxCutoff) return 0.0f;
   const float s = fc + fsOver2Pi;
-  return fastRcp(s) * fsOver2Pi;
+  return fastMulFlushed(fastRcp(s), fsOver2Pi);
 }
 
 // Cutoff (Hz) for time constant tau (s): 0.15915494 / tau via fastRcp.
 // tau = 0.05 gives 3.1830971 (0x404bb7dd); tau = 0 gives +infinity. [any thread]
-inline float onePoleCutoffFromTimeConstant(float tau) { return 0.15915494f * fastRcp(tau); }
+inline float onePoleCutoffFromTimeConstant(float tau) { return fastMulFlushed(0.15915494f, fastRcp(tau)); }
 
 // Snapping off, absolute mode, both cutoffs +infinity (output follows input),
 // sample rate unset, every dirty bit set. [setup thread, inactive]
@@ -76,7 +76,7 @@ inline void onePoleInit(OnePoleCoeffs* coeffs) {
 // fsOver2Pi = 0.15915494 * sampleRate (Hz); marks both feedback coefficients
 // dirty. Owners follow it with onePoleResetCoeffs. [setup thread, inactive]
 inline void onePoleSetSampleRate(OnePoleCoeffs* coeffs, float sampleRate) {
-  coeffs->fsOver2Pi = 0.15915494f * sampleRate;
+  coeffs->fsOver2Pi = fastMulFlushed(0.15915494f, sampleRate);
   coeffs->dirtyBits |= onePoleDirtyA1Up | onePoleDirtyA1Down;
 }
 
@@ -103,9 +103,17 @@ inline void onePoleRefreshCoeffs(OnePoleCoeffs* coeffs) {
   coeffs->dirtyBits = 0;
 }
 
+// Under flush-to-zero the feedback's product reaches the output even where
+// it rounds up to 2^-126, whenever x is below 2^-100 (a gain gliding to a
+// tiny target, an envelope decaying), and so does the relative snap
+// threshold's last product through the test: both are fastMulFlushed. No
+// square of a float rounds up to 2^-126 (the float below 2^-63 squares to
+// about 2^-126 (1 - 2^-23)), and were the threshold's first product to, the
+// second would be tiny on both.
+
 // One sample, no snapping: y = (p - x) * a1Up + x. [audio thread, active]
 inline float onePoleStep(const OnePoleCoeffs* coeffs, OnePoleState* state, float x) {
-  const float y = (state->prevOut - x) * coeffs->a1Up + x;
+  const float y = fastMulFlushed(state->prevOut - x, coeffs->a1Up) + x;
   state->prevOut = y;
   return y;
 }
@@ -113,7 +121,7 @@ inline float onePoleStep(const OnePoleCoeffs* coeffs, OnePoleState* state, float
 // One sample, then y = x when (y - x)^2 <= snapThreshSq (a tie snaps, NaN does
 // not). [audio thread, active]
 inline float onePoleStepSnapAbs(const OnePoleCoeffs* coeffs, OnePoleState* state, float x) {
-  float y = (state->prevOut - x) * coeffs->a1Up + x;
+  float y = fastMulFlushed(state->prevOut - x, coeffs->a1Up) + x;
   const float e = y - x;
   if (e * e <= coeffs->snapThreshSq) y = x;
   state->prevOut = y;
@@ -123,9 +131,9 @@ inline float onePoleStepSnapAbs(const OnePoleCoeffs* coeffs, OnePoleState* state
 // One sample, then y = x when (y - x)^2 <= (snapThreshSq * x) * x; with x = 0
 // only an exact 0 snaps. [audio thread, active]
 inline float onePoleStepSnapRel(const OnePoleCoeffs* coeffs, OnePoleState* state, float x) {
-  float y = (state->prevOut - x) * coeffs->a1Up + x;
+  float y = fastMulFlushed(state->prevOut - x, coeffs->a1Up) + x;
   const float e = y - x;
-  if (e * e <= (coeffs->snapThreshSq * x) * x) y = x;
+  if (e * e <= fastMulFlushed(coeffs->snapThreshSq * x, x)) y = x;
   state->prevOut = y;
   return y;
 }
@@ -148,7 +156,7 @@ inline float stepAsymBroadcast(const OnePoleCoeffs* coeffs, OnePoleState* state,
   const __m128 up = _mm_cmple_ps(_mm_set1_ps(p), xb);  // ordered: NaN picks a1Down
   const __m128 down = _mm_set1_ps(coeffs->a1Down);
   const float a = _mm_cvtss_f32(_mm_xor_ps(down, _mm_and_ps(up, _mm_xor_ps(_mm_set1_ps(coeffs->a1Up), down))));
-  const float y = (p - x) * a + x;
+  const float y = fastMulFlushed(p - x, a) + x;
   state->prevOut = y;
   return y;
 }
@@ -165,7 +173,7 @@ inline float onePoleStepAsym(const OnePoleCoeffs* coeffs, OnePoleState* state, f
   const float p = state->prevOut;
   const uint32_t down = 0u - (uint32_t)!(p <= x);
   const float a = fastFloatOf((fastBitsOf(coeffs->a1Up) & ~down) | (fastBitsOf(coeffs->a1Down) & down));
-  const float y = (p - x) * a + x;
+  const float y = fastMulFlushed(p - x, a) + x;
   state->prevOut = y;
   return y;
 #endif

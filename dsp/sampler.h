@@ -13,6 +13,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "fast_math.h"
+
 #if (defined(__SSE2__) && defined(__x86_64__)) || defined(_M_X64)
 #include <emmintrin.h>
 #define KV_SAMPLER_SSE2 1
@@ -62,12 +64,18 @@ constexpr float twoThirds = 0.6666667f;  // 0x3f2aaaab
 
 // w3 X(k+2) + (w2 X(k+1) + (w1 X(k) + w0 X(k-1))) with the cubic B-spline
 // weights for fraction d; xm1..x2 are the four taps.
+// The taps' products can reach the output tiny: they are fastMulFlushed (the
+// vector path, x86 only, has the plain products, which are x86's result).
+// The weights' products cannot: each ends up in a sum with a constant of 1/6
+// or more, except w3's, and w3's last rounds up to 2^-126 for no d (only d near
+// 4.13e-13 come close, and none of them within 2^-151), while its first two
+// are tiny only for d below 2^-60, which makes the next product tiny too.
 inline float spline(float d, float xm1, float x0, float x1, float x2) {
   const float w0 = ((d * (-oneSixth) + 0.5f) * d + (-0.5f)) * d + oneSixth;
   const float w1 = ((d * 0.5f + (-1.0f)) * d) * d + twoThirds;
   const float w2 = ((d * (-0.5f) + 0.5f) * d + 0.5f) * d + oneSixth;
   const float w3 = ((d * oneSixth) * d) * d;
-  return w3 * x2 + (w2 * x1 + (w1 * x0 + w0 * xm1));
+  return fastMulFlushed(w3, x2) + (fastMulFlushed(w2, x1) + (fastMulFlushed(w1, x0) + fastMulFlushed(w0, xm1)));
 }
 
 // Tap X(j): x[j] inside [0, L), 0 outside.

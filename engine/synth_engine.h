@@ -318,6 +318,9 @@ inline void engineReset(synthEngine* e) {
 // do nothing. [audio thread between blocks, or setup thread]
 inline void engineSetParameter(synthEngine* e, uint64_t index, float v) {
   if (index == engineParamVolume) {
+    // Plain products: no Volume's cube rounds up to 2^-126 under flush-to-zero
+    // (the only ones near it, about 2.273e-11 %, miss by more than 2^-151), so
+    // the target is the same on every processor.
     const float c = v * 0.01f;  // 0x3c23d70a
     engine_detail::setGainTarget(e, (c * c) * c);
   } else if (index == engineParamMasterTune) {

@@ -1,12 +1,18 @@
 #!/usr/bin/env python3
 """Builds the release packages of every platform into one folder.
 
+It first checks that the release is what its version says: CHANGELOG.md's
+top section is this version (a dated release section, not [Unreleased]),
+and a tag v<version>, where there is one, is the commit being packed.
+
 For each platform of release.PLATFORMS it configures and builds the
 platform's preset (no tests, no benchmarks) in a clean folder, installs it
 with --prefix into a staging folder, and packs that: an archive of the
-bundles, the tools where the preset builds them, and the texts (LICENSE,
-CHANGELOG.md, INSTALL.md); for Linux also a Debian package. SHA256SUMS lists
-every file.
+bundles, the tools where the preset builds them, the texts (LICENSE,
+CHANGELOG.md, INSTALL.md, USER-GUIDE.md) and the example song.mid; for Linux
+also the Debian packages, one of the bundles and, where kvhost is built, one
+of kvhost. Then the source archive (git archive of the commit), INSTALL.md
+beside the archives, and SHA256SUMS listing every file.
 
 Two runs from the same commit give the same bytes: entries are sorted, every
 time stamp is SOURCE_DATE_EPOCH (the last commit's time when it is not set),
@@ -23,6 +29,7 @@ import hashlib
 import io
 import json
 import os
+import re
 import shutil
 import stat
 import subprocess
@@ -117,31 +124,40 @@ def strip_elf_files(build, stage):
             run([strip, "--strip-unneeded", "--remove-section=.comment", path])
 
 
+def write_texts(folder):
+    """The texts and the examples into a folder."""
+    os.makedirs(os.path.join(folder, "examples"), exist_ok=True)
+    for name in release.TEXTS:
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(release.text(name))
+    for name, source in release.EXAMPLES.items():
+        shutil.copyfile(source, os.path.join(folder, "examples", name))
+
+
 def archive_tree(platform, stage, tree):
     """Lays out the archive's folder: the prefix layout for tar.gz (unpacked
-    into a prefix it installs there), the bundles at the top for zip."""
+    into a prefix it installs there, the texts in share/doc/<package>), the
+    bundles and the texts at the top for zip."""
     root = os.path.join(tree, release.archive_root(platform))
     if platform.archive == "tar.gz":
         shutil.copytree(stage, root)
     else:
         shutil.copytree(os.path.join(stage, "lib", "vst3"), root)
-    for name, source in release.TEXTS.items():
-        shutil.copyfile(source, os.path.join(root, name))
+    write_texts(os.path.join(root, release.doc_dir(platform)))
     return root
 
 
 def entries(top):
     """(name in the archive, path, mode) of top and of every folder and file
     below it, named from top's parent and sorted by name; modes 0755 for
-    folders and executables, 0644 for the rest."""
+    folders and programs (release.is_program), 0644 for the rest."""
     base = os.path.dirname(top)
     found = []
     for folder, dirs, files in os.walk(top):
         found.append((os.path.relpath(folder, base), folder, 0o755))
         for f in files:
-            path = os.path.join(folder, f)
-            mode = 0o755 if os.stat(path).st_mode & stat.S_IXUSR else 0o644
-            found.append((os.path.relpath(path, base), path, mode))
+            name = os.path.relpath(os.path.join(folder, f), base)
+            found.append((name, os.path.join(folder, f), 0o755 if release.is_program(name) else 0o644))
     return sorted(found)
 
 
@@ -204,34 +220,59 @@ def debian_copyright():
             f"License: Expat\n{text}\n")
 
 
-def fill_template(name, values, keep_kvhost_lines):
-    """A file of package/debian/ with @NAME@ replaced by values; lines that
-    begin with @KVHOST@ are kept (without the mark) only for a package with kvhost."""
+def fill_template(name, values):
+    """A file of package/debian/ with @NAME@ replaced by values."""
     with open(os.path.join(release.HERE, "debian", name)) as f:
-        lines = []
-        for line in f:
-            if line.startswith("@KVHOST@"):
-                if not keep_kvhost_lines:
-                    continue
-                line = line[len("@KVHOST@"):]
-            lines.append(line)
-    text = "".join(lines)
+        text = f.read()
     for key, value in values.items():
         text = text.replace(f"@{key}@", value)
     return text
 
 
+GLIBC_VERSION = re.compile(r"GLIBC_([0-9]+(?:\.[0-9]+)*)$")
+
+
+def glibc_minimum(paths):
+    """The newest GLIBC_x.y symbol version that the ELF files need (their
+    .gnu.version_r entries, as readelf -V shows them): the oldest C library
+    that loads them all, whatever the architecture."""
+    needed = set()
+    for path in paths:
+        section = False
+        for line in run(["readelf", "-V", "-W", path]).splitlines():
+            if line.startswith("Version needs section"):
+                section = True
+            elif line.startswith("Version") and section:
+                section = False
+            elif section and "Name:" in line:
+                name = line.split("Name:")[1].split()[0]
+                if name == "GLIBC_PRIVATE":
+                    raise PackageError(f"{path} needs GLIBC_PRIVATE")
+                found = GLIBC_VERSION.match(name)
+                if found:
+                    needed.add(tuple(int(n) for n in found.group(1).split(".")))
+    if not needed:
+        raise PackageError(f"no GLIBC_ symbol version needed by {paths}")
+    return ".".join(str(n) for n in max(needed))
+
+
 def dependencies(platform, package_dir, deb_root):
-    """The Depends field dpkg-shlibdeps works out from the package's ELF
-    files. For another architecture than this machine's, the libraries are
-    those of Debian's cross C library, in /usr/<GNU triplet>/lib."""
+    """The Depends field of the package's ELF files: libc6 from the symbol
+    versions they need, the other libraries as dpkg-shlibdeps names them (for
+    another architecture than this machine's, from Debian's cross libraries
+    in /usr/<GNU triplet>/lib). dpkg-shlibdeps's own libc6 minimum is left
+    out: with only a shlibs file for the cross C library it names that
+    library's own version."""
+    elf = [p for p in walk_files(deb_root) if is_elf(p)]
+    libc = f"libc6 (>= {glibc_minimum(elf)})"
     triplet = run(["dpkg-architecture", f"-a{platform.deb_arch}", "-qDEB_HOST_MULTIARCH"]).strip()
     cross = os.path.join("/usr", triplet, "lib")
-    elf = [os.path.relpath(p, package_dir) for p in walk_files(deb_root) if is_elf(p)]
-    out = run(["dpkg-shlibdeps", "-O", *([f"-l{cross}"] if os.path.isdir(cross) else []), *elf], cwd=package_dir)
+    out = run(["dpkg-shlibdeps", "-O", *([f"-l{cross}"] if os.path.isdir(cross) else []),
+               *[os.path.relpath(p, package_dir) for p in elf]], cwd=package_dir)
     depends = next(line for line in out.splitlines() if line.startswith("shlibs:Depends="))
     # A qualifier of the package's own architecture says nothing more.
-    return depends.split("=", 1)[1].replace(f":{platform.deb_arch}", "")
+    others = [d.strip().replace(f":{platform.deb_arch}", "") for d in depends.split("=", 1)[1].split(",")]
+    return [libc] + [d for d in others if d and d.split()[0] != "libc6"]
 
 
 def set_modes(top):
@@ -241,48 +282,75 @@ def set_modes(top):
         os.chmod(folder, 0o755)
         for f in files:
             path = os.path.join(folder, f)
-            executable = os.path.basename(os.path.dirname(path)) == "bin"
-            os.chmod(path, 0o755 if executable else 0o644)
+            os.chmod(path, 0o755 if release.is_program(os.path.relpath(path, top)) else 0o644)
 
 
-def write_deb(platform, stage, work, output, epoch, env):
-    """The Debian package: the bundles in /usr/lib/vst3, kvhost in /usr/bin
-    with its manual page, the copyright and changelog.Debian.gz."""
-    package_dir = os.path.join(work, "deb")  # dpkg-shlibdeps wants debian/control beside debian/<package>
-    root = os.path.join(package_dir, "debian", release.PACKAGE)
-    doc = os.path.join(root, "usr", "share", "doc", release.PACKAGE)
+def gzip_file(source, target):
+    with open(source, "rb") as f:
+        data = gzip_n(f.read())
+    os.makedirs(os.path.dirname(target), exist_ok=True)
+    with open(target, "wb") as f:
+        f.write(data)
+
+
+def fill_bundles_package(platform, stage, root, doc):
+    """The bundles in /usr/lib/vst3; CHANGELOG.md as the upstream changelog,
+    the user guide and the example beside the copyright."""
     shutil.copytree(os.path.join(stage, "lib", "vst3"), os.path.join(root, "usr", "lib", "vst3"))
-    if platform.kvhost:
-        os.makedirs(os.path.join(root, "usr", "bin"))
-        shutil.copy2(os.path.join(stage, "bin", "kvhost"), os.path.join(root, "usr", "bin", "kvhost"))
-        man = os.path.join(root, "usr", "share", "man", "man1")
-        os.makedirs(man)
-        with open(os.path.join(stage, "share", "man", "man1", "kvhost.1"), "rb") as f:
-            page = gzip_n(f.read())
-        with open(os.path.join(man, "kvhost.1.gz"), "wb") as f:
-            f.write(page)
+    gzip_file(release.CHANGELOG, os.path.join(doc, "changelog.gz"))
+    shutil.copyfile(release.TEXTS["USER-GUIDE.md"], os.path.join(doc, "USER-GUIDE.md"))
+    os.makedirs(os.path.join(doc, "examples"))
+    for name, source in release.EXAMPLES.items():
+        shutil.copyfile(source, os.path.join(doc, "examples", name))
+    return ["  * Release @VERSION@: both plug-in bundles in /usr/lib/vst3, the user",
+            "    guide and an example MIDI file."], []
+
+
+def fill_kvhost_package(platform, stage, root, doc):
+    """kvhost in /usr/bin with its manual page; it depends on the bundles."""
+    os.makedirs(os.path.join(root, "usr", "bin"))
+    shutil.copy2(os.path.join(stage, "bin", "kvhost"), os.path.join(root, "usr", "bin", "kvhost"))
+    gzip_file(os.path.join(stage, "share", "man", "man1", "kvhost.1"),
+              os.path.join(root, "usr", "share", "man", "man1", "kvhost.1.gz"))
+    return ["  * Release @VERSION@: kvhost in /usr/bin, with its manual page."], \
+        [f"{release.PACKAGE} (= {release.DEBIAN_VERSION})"]
+
+
+DEB_CONTENTS = {release.PACKAGE: fill_bundles_package, release.KVHOST_PACKAGE: fill_kvhost_package}
+
+
+def write_deb(package, platform, stage, work, output, epoch, env):
+    """One Debian package of a platform: its files (DEB_CONTENTS), the
+    copyright and changelog.Debian.gz, the control file from
+    debian/<package>.control.in and md5sums."""
+    package_dir = os.path.join(work, "deb-" + package)  # dpkg-shlibdeps wants debian/control beside debian/<package>
+    root = os.path.join(package_dir, "debian", package)
+    doc = os.path.join(root, "usr", "share", "doc", package)
     os.makedirs(doc)
+    changes, depends = DEB_CONTENTS[package](platform, stage, root, doc)
+    overrides = os.path.join(root, "usr", "share", "lintian", "overrides")
+    os.makedirs(overrides)
+    shutil.copyfile(os.path.join(release.HERE, "debian", "lintian", package), os.path.join(overrides, package))
     with open(os.path.join(doc, "copyright"), "w") as f:
         f.write(debian_copyright())
-    changelog = fill_template("changelog.in", {
-        "PACKAGE": release.PACKAGE, "DEBIAN_VERSION": release.DEBIAN_VERSION, "VERSION": release.VERSION,
-        "MAINTAINER": release.MAINTAINER,
-        "DATE": time.strftime("%a, %d %b %Y %H:%M:%S +0000", time.gmtime(epoch))}, platform.kvhost)
+    values = {"PACKAGE": package, "SOURCE": release.PACKAGE, "BUNDLES": release.PACKAGE,
+              "DEBIAN_VERSION": release.DEBIAN_VERSION, "VERSION": release.VERSION,
+              "MAINTAINER": release.MAINTAINER, "HOMEPAGE": release.HOMEPAGE, "ARCHITECTURE": platform.deb_arch,
+              "DATE": time.strftime("%a, %d %b %Y %H:%M:%S +0000", time.gmtime(epoch))}
+    values["CHANGES"] = "\n".join(changes).replace("@VERSION@", release.VERSION)
     with open(os.path.join(doc, "changelog.Debian.gz"), "wb") as f:
-        f.write(gzip_n(changelog.encode()))
+        f.write(gzip_n(fill_template("changelog.in", values).encode()))
     set_modes(root)
 
     files = walk_files(root)
     with open(os.path.join(package_dir, "debian", "control"), "w"):
         pass
-    depends = dependencies(platform, package_dir, root)
+    depends = dependencies(platform, package_dir, root) + depends
     # dpkg's measure: each file in KiB, rounded up, and 1 KiB a folder.
     folders = sum(len(d) for _, d, _ in os.walk(root)) + 1
     installed_size = sum((os.path.getsize(p) + 1023) // 1024 for p in files) + folders
-    control = fill_template("control.in", {
-        "PACKAGE": release.PACKAGE, "DEBIAN_VERSION": release.DEBIAN_VERSION, "ARCHITECTURE": platform.deb_arch,
-        "MAINTAINER": release.MAINTAINER, "HOMEPAGE": release.HOMEPAGE, "DEPENDS": depends,
-        "INSTALLED_SIZE": str(installed_size)}, platform.kvhost)
+    values.update(DEPENDS=", ".join(depends), INSTALLED_SIZE=str(installed_size))
+    control = fill_template(f"{package}.control.in", values)
     meta = os.path.join(root, "DEBIAN")
     os.makedirs(meta)
     with open(os.path.join(meta, "control"), "w") as f:
@@ -292,7 +360,38 @@ def write_deb(platform, stage, work, output, epoch, env):
             with open(path, "rb") as data:
                 f.write(f"{hashlib.md5(data.read()).hexdigest()}  {os.path.relpath(path, root)}\n")
     set_modes(meta)
-    run(["dpkg-deb", "--root-owner-group", "-Zxz", "--threads-max=1", "--build", root, output], env=env)
+    # Given a folder, dpkg-deb names the file from the control fields it packed.
+    built = os.path.join(work, "built-" + package)
+    os.makedirs(built)
+    run(["dpkg-deb", "--root-owner-group", "-Zxz", "--threads-max=1", "--build", root, built], env=env)
+    names = os.listdir(built)
+    if names != [os.path.basename(output)]:
+        raise PackageError(f"dpkg-deb named the package {names}, the release names it {os.path.basename(output)}")
+    shutil.move(os.path.join(built, names[0]), output)
+
+
+def check_version():
+    """The release is what its version says: CHANGELOG.md's top section is
+    this version, dated, and a tag v<version>, where there is one, is HEAD."""
+    with open(release.CHANGELOG) as f:
+        top, date = release.changelog_top_section(f.read())
+    if top != release.VERSION or not re.fullmatch(r"\d{4}-\d{2}-\d{2}", date):
+        raise PackageError(f"CHANGELOG.md's top section is [{top}] {date}, not [{release.VERSION}] - YYYY-MM-DD: "
+                           f"the release's changes go into a section of its version")
+    tag = subprocess.run(["git", "-C", release.ROOT, "rev-parse", "-q", "--verify", f"refs/tags/v{release.VERSION}^{{commit}}"],
+                         stdout=subprocess.PIPE, text=True).stdout.strip()
+    head = run(["git", "-C", release.ROOT, "rev-parse", "HEAD"]).strip()
+    if tag and tag != head:
+        raise PackageError(f"the tag v{release.VERSION} is {tag}, but HEAD is {head}")
+
+
+def write_source_archive(output):
+    """The source of HEAD as git archive writes it (sorted, the commit's time,
+    owner 0, modes 0755/0644 whatever tar.umask says elsewhere), gzip -n."""
+    tar = subprocess.run(["git", "-C", release.ROOT, "-c", "tar.umask=022", "archive", "--format=tar",
+                          f"--prefix={release.SOURCE_ROOT}/", "HEAD"], stdout=subprocess.PIPE, check=True).stdout
+    with open(os.path.join(output, release.SOURCE_ARCHIVE), "wb") as f:
+        f.write(gzip_n(tar))
 
 
 def write_sums(output, names):
@@ -312,8 +411,8 @@ def package(platform, work, output, jobs, epoch, env):
     top = archive_tree(platform, stage, os.path.join(work, "archive"))
     writer = write_tar_gz if platform.archive == "tar.gz" else write_zip
     writer(top, os.path.join(output, release.archive_name(platform)), epoch)
-    if platform.deb_arch:
-        write_deb(platform, stage, work, os.path.join(output, release.deb_name(platform)), epoch, env)
+    for deb in release.deb_packages(platform):
+        write_deb(deb, platform, stage, work, os.path.join(output, release.deb_name(deb, platform)), epoch, env)
     return release.package_files(platform)
 
 
@@ -334,17 +433,22 @@ def main():
         for p in platforms:
             if p.preset not in presets:
                 raise PackageError(f"{p.name}: CMakePresets.json has no configure preset {p.preset!r}")
+        check_version()
         shutil.rmtree(args.output, ignore_errors=True)
         os.makedirs(args.output)
-        written = []
         for p in platforms:
             print(f"=== {p.name}: preset {p.preset} ===", flush=True)
-            written += package(p, os.path.join(args.work, p.name), args.output, args.jobs, epoch, env)
+            package(p, os.path.join(args.work, p.name), args.output, args.jobs, epoch, env)
+        write_source_archive(args.output)
+        for name in release.RELEASE_TEXTS:
+            with open(os.path.join(args.output, name), "wb") as f:
+                f.write(release.text(name))
+        written = release.release_files(platforms)
         write_sums(args.output, written)
     except PackageError as error:
         print(f"build_packages: {error}", file=sys.stderr)
         return 1
-    for name in sorted(written) + ["SHA256SUMS"]:
+    for name in written + ["SHA256SUMS"]:
         print(os.path.join(args.output, name))
     return 0
 

@@ -1,17 +1,33 @@
 #!/usr/bin/env python3
 """Checks the release packages that build_packages.py wrote into a folder.
 
-- SHA256SUMS names every package file and `sha256sum -c` accepts it.
+- SHA256SUMS names every file of the release and `sha256sum -c` accepts it;
+  CHANGELOG.md's top section is the release's version.
 - Each archive holds exactly the expected files, below one folder, owned by
-  0 with the release's time stamp, and the texts are the source's.
+  0 with the release's time stamp, every folder 0755 and every file 0644 or
+  (programs) 0755; the texts and the example are the source's; a tar.gz
+  holds only folders at its top folder's root, so that it unpacks into a
+  prefix with --strip-components=1.
+- The source archive is git archive of HEAD: exactly its files and bytes,
+  below one folder, with the commit's time.
 - The Linux x86-64 archive, unpacked, works: its own kvhost reads both
   bundles (`kvhost info`) and renders A4 through each at 440 Hz and the
   default Volume's level.
-- Each .deb holds exactly the expected paths (dpkg-deb --contents), its
-  control fields name the package, version, architecture and the libraries
-  it needs, lintian finds no error (its tags are printed), and it installs
-  into a throw-away root and is removed from it without a trace; installed,
-  Ardour's VST 3 scanner finds both bundles in that root's /usr/lib/vst3.
+- Each .deb holds exactly the expected paths with those modes, its file
+  name is made of its own Package, Version and Architecture, Installed-Size
+  is that of its contents, Depends names libc6 at the newest GLIBC_ symbol
+  version its ELF files need (read from their .gnu.version_r here) and
+  nothing else for the bundles, the description names kvhost only in the
+  package that ships it, and `lintian --pedantic -I` gives no error, no
+  warning and no hardening tag (its tags are printed). The packages install
+  into a throw-away root and are removed from it without a trace;
+  installed, Ardour's VST 3 scanner finds both bundles in that root's
+  /usr/lib/vst3.
+- INSTALL.md's Linux commands, run as written by a new user (a fresh
+  account when run as root) in a copy of the release folder, install the
+  bundles into ~/.vst3 and kvhost into ~/.local (for this machine's CPU, and
+  again as if on the other one), its kvhost example renders song.mid, and
+  its removal commands leave nothing behind.
 
 Exit status 0 when every check passes, 1 otherwise.
 
@@ -20,8 +36,13 @@ Usage: package/check_packages.py --packages DIR [--platforms NAME ...]
 import argparse
 import array
 import calendar
+import hashlib
 import json
 import os
+import plistlib
+import re
+import shutil
+import stat
 import struct
 import subprocess
 import sys
@@ -31,6 +52,9 @@ import zipfile
 
 import build_packages
 import release
+
+sys.path.insert(0, os.path.join(release.ROOT, "tests", "macos"))
+import check_bundle  # noqa: E402  (the Mach-O code signature reader)
 
 SCANNER = "/usr/lib/ardour7/ardour-vst3-scanner"
 SCAN_BUNDLE = os.path.join(release.ROOT, "tests", "hostscan", "scan_bundle.py")
@@ -76,55 +100,147 @@ def with_folders(files):
 def archive_files(platform):
     """Every file the platform's archive must hold, below its top folder."""
     vst3 = "lib/vst3/" if platform.archive == "tar.gz" else ""
-    files = [vst3 + f for m in release.MODULES for f in bundle_files(platform, m)] + list(release.TEXTS)
+    doc = release.doc_dir(platform)
+    files = [vst3 + f for m in release.MODULES for f in bundle_files(platform, m)]
+    files += [doc + t for t in release.TEXTS] + [f"{doc}examples/{e}" for e in release.EXAMPLES]
     if platform.kvhost:
         files += ["bin/kvhost", "share/man/man1/kvhost.1"]
     return [f"{release.archive_root(platform)}/{f}" for f in files]
 
 
-def deb_paths(platform):
-    doc = f"usr/share/doc/{release.PACKAGE}"
-    files = [f"usr/lib/vst3/{f}" for m in release.MODULES for f in bundle_files(platform, m)]
-    files += [f"{doc}/copyright", f"{doc}/changelog.Debian.gz"]
-    if platform.kvhost:
-        files += ["usr/bin/kvhost", "usr/share/man/man1/kvhost.1.gz"]
-    return with_folders(["./" + f for f in files])
+def deb_paths(package, platform):
+    """{path: mode} of every entry of a .deb, as dpkg-deb --contents names them."""
+    doc = f"usr/share/doc/{package}"
+    files = {f"{doc}/copyright": 0o644, f"{doc}/changelog.Debian.gz": 0o644,
+             f"usr/share/lintian/overrides/{package}": 0o644}
+    if package == release.PACKAGE:
+        files.update({f"usr/lib/vst3/{f}": 0o644 for m in release.MODULES for f in bundle_files(platform, m)})
+        files.update({f"{doc}/changelog.gz": 0o644, f"{doc}/USER-GUIDE.md": 0o644})
+        files.update({f"{doc}/examples/{e}": 0o644 for e in release.EXAMPLES})
+    else:
+        files.update({"usr/bin/kvhost": 0o755, "usr/share/man/man1/kvhost.1.gz": 0o644})
+    paths = {"./" + f: mode for f, mode in files.items()}
+    paths.update({p: 0o755 for p in with_folders(list(paths)) if p.endswith("/")})
+    return paths
 
 
 def read_archive(path):
-    """{name: (uid, gid, mtime, bytes or None for a folder)} of a tar.gz or zip
-    (a zip has no owners, and its times are UTC in steps of 2 s)."""
+    """{name: (uid, gid, mtime, mode, bytes or None for a folder)} of a tar.gz
+    or zip (a zip has no owners, and its times are UTC in steps of 2 s)."""
     found = {}
     if path.endswith(".zip"):
         with zipfile.ZipFile(path) as z:
             for info in z.infolist():
                 folder = info.filename.endswith("/")
-                found[info.filename] = (0, 0, calendar.timegm(info.date_time), None if folder else z.read(info))
+                found[info.filename] = (0, 0, calendar.timegm(info.date_time), (info.external_attr >> 16) & 0o7777,
+                                        None if folder else z.read(info))
     else:
         with tarfile.open(path) as t:
             for info in t.getmembers():
                 name = info.name + "/" if info.isdir() else info.name
-                found[name] = (info.uid, info.gid, info.mtime, None if info.isdir() else t.extractfile(info).read())
+                data = t.extractfile(info).read() if info.isfile() else None
+                if not info.isdir() and not info.isfile():
+                    data = b""  # neither a file nor a folder: counted as an unexpected file
+                found[name] = (info.uid, info.gid, info.mtime, info.mode, data)
     return found
+
+
+def check_modes(checks, where, found):
+    """Every folder 0755, every file 0644 or (a program in bin/) 0755."""
+    for name, (_, _, _, mode, data) in found.items():
+        expected = 0o755 if data is None or release.is_program(name) else 0o644
+        checks.expect(mode == expected, f"{where}: {name} has mode {mode:04o}, expected {expected:04o}")
 
 
 def check_archive(checks, platform, path, epoch):
     print(f"--- {os.path.basename(path)}", flush=True)
+    name = os.path.basename(path)
     found = read_archive(path)
-    files = [n for n, v in found.items() if v[3] is not None]
-    checks.same_list(files, archive_files(platform), f"{os.path.basename(path)}: files")
+    files = [n for n, v in found.items() if v[4] is not None]
+    checks.same_list(files, archive_files(platform), f"{name}: files")
     checks.same_list([n for n in found if n.endswith("/")],
                      [n for n in with_folders(archive_files(platform)) if n.endswith("/")],
-                     f"{os.path.basename(path)}: folders")
-    checks.expect(list(found) == sorted(found), f"{os.path.basename(path)}: entries not sorted")
+                     f"{name}: folders")
+    checks.expect(list(found) == sorted(found), f"{name}: entries not sorted")
     stamp = epoch - epoch % 2 if platform.archive == "zip" else epoch
-    for name, (uid, gid, mtime, _) in found.items():
+    for entry, (uid, gid, mtime, _, _) in found.items():
         checks.expect(uid == 0 and gid == 0 and mtime == stamp,
-                      f"{name}: owner {uid}:{gid}, time {mtime} (expected 0:0, {stamp})")
-    for text, source in release.TEXTS.items():
+                      f"{entry}: owner {uid}:{gid}, time {mtime} (expected 0:0, {stamp})")
+    check_modes(checks, name, found)
+    check_module_files(checks, platform, found)
+    if platform.archive == "tar.gz":
+        # Unpacked with --strip-components=1 into a prefix: only folders at its root.
+        root_files = [n for n in files if n.count("/") == 1]
+        checks.expect(not root_files, f"{name}: files at the prefix's root: {root_files}")
+    top = f"{release.archive_root(platform)}/{release.doc_dir(platform)}"
+    for text in release.TEXTS:
+        checks.expect(found.get(top + text, (0, 0, 0, 0, b""))[4] == release.text(text),
+                      f"{name}: {text} is not the source's")
+    for example, source in release.EXAMPLES.items():
         with open(source, "rb") as f:
-            checks.expect(found.get(f"{release.archive_root(platform)}/{text}", (0, 0, 0, b""))[3] == f.read(),
-                          f"{os.path.basename(path)}: {text} is not the source's")
+            checks.expect(found.get(f"{top}examples/{example}", (0, 0, 0, 0, b""))[4] == f.read(),
+                          f"{name}: examples/{example} is not the source's")
+
+
+def check_module_files(checks, platform, found):
+    """What a platform's module files must be as shipped: Windows DLLs with
+    no COFF symbol table (stripped); macOS arm64 slices signed with their
+    bundle's CFBundleIdentifier, every page hash matching."""
+    top = release.archive_root(platform)
+    for module in release.MODULES:
+        where = f"{top}/{module}.vst3/Contents"
+        if platform.module_dir == "x86_64-win":
+            dll = found.get(f"{where}/x86_64-win/{module}.vst3", (0, 0, 0, 0, b""))[4]
+            pe = struct.unpack_from("<I", dll, 0x3C)[0] if len(dll) > 0x40 else 0
+            symbols = struct.unpack_from("<II", dll, pe + 12) if dll[pe:pe + 4] == b"PE\0\0" else None
+            checks.expect(symbols == (0, 0), f"{module} (Windows): COFF symbol table {symbols}, expected none (stripped)")
+        elif platform.module_dir == "MacOS":
+            plist = plistlib.loads(found.get(f"{where}/Info.plist", (0, 0, 0, 0, b""))[4] or b"<plist><dict/></plist>")
+            slice_ = check_bundle.fat_slice_bytes(found.get(f"{where}/MacOS/{module}", (0, 0, 0, 0, b""))[4], "arm64")
+            try:
+                count, offset, signature = struct.unpack_from("<I", slice_, 16)[0], 32, None
+                for _ in range(count):
+                    command, size = struct.unpack_from("<II", slice_, offset)
+                    if command == 0x1D:  # LC_CODE_SIGNATURE
+                        signature = struct.unpack_from("<II", slice_, offset + 8)
+                    offset += size
+                identifier, hashes = check_bundle.code_signature(slice_, *signature)
+                checks.expect(identifier == plist.get("CFBundleIdentifier") and hashes
+                              and all(stored == computed for _, stored, computed in hashes),
+                              f"{module} (macOS arm64): signed as {identifier!r}, bundle {plist.get('CFBundleIdentifier')!r}, "
+                              f"{sum(a != b for _, a, b in hashes)} of {len(hashes)} page hashes wrong")
+            except (TypeError, ValueError, struct.error) as error:
+                checks.expect(False, f"{module} (macOS arm64): no readable code signature: {error}")
+
+
+def git_blob_id(data):
+    return hashlib.sha1(b"blob %d\0" % len(data) + data).hexdigest()
+
+
+def check_source_archive(checks, path):
+    """The source archive against git's HEAD: every file, its bytes and its
+    mode, below one folder, with the commit's time."""
+    name = os.path.basename(path)
+    print(f"--- {name}", flush=True)
+    tree = build_packages.run(["git", "-C", release.ROOT, "ls-tree", "-r", "-z", "HEAD"]).split("\0")
+    expected = {}
+    for line in filter(None, tree):
+        meta, path_in_tree = line.split("\t", 1)
+        mode, kind, blob = meta.split()
+        if kind == "blob":
+            expected[f"{release.SOURCE_ROOT}/{path_in_tree}"] = (0o755 if mode == "100755" else 0o644, blob)
+    commit_time = int(build_packages.run(["git", "-C", release.ROOT, "log", "-1", "--format=%ct", "HEAD"]).strip())
+    found = read_archive(path)
+    files = {n: v for n, v in found.items() if v[4] is not None}
+    if not checks.same_list(list(files), list(expected), f"{name}: files against git ls-tree HEAD"):
+        return
+    for entry, (uid, gid, mtime, mode, data) in files.items():
+        checks.expect(git_blob_id(data) == expected[entry][1], f"{name}: {entry} is not HEAD's")
+        checks.expect((uid, gid, mtime) == (0, 0, commit_time),
+                      f"{name}: {entry}: owner {uid}:{gid}, time {mtime} (expected 0:0, {commit_time})")
+    for entry, (_, _, _, mode, data) in found.items():
+        wanted = 0o755 if data is None else expected.get(entry, (0o644,))[0]
+        checks.expect(mode == wanted, f"{name}: {entry} has mode {mode:04o}, expected {wanted:04o}")
 
 
 def wav_samples(path):
@@ -182,23 +298,24 @@ def as_root(command):
     return command if os.geteuid() == 0 else ["unshare", "--user", "--map-root-user", *command]
 
 
-def check_deb_install(checks, platform, deb, work):
-    """Installs the package into a throw-away root, scans its bundles there
-    (where this machine can load them), and removes it again."""
+def check_deb_install(checks, platform, debs, work):
+    """Installs a platform's packages into a throw-away root, scans the
+    bundles there (where this machine can load them), and removes them again."""
     root = os.path.join(work, "root")
     admin = os.path.join(root, "var", "lib", "dpkg")
     for folder in ("info", "updates", "triggers"):
         os.makedirs(os.path.join(admin, folder))
     open(os.path.join(admin, "status"), "w").close()
     dpkg = ["dpkg", f"--root={root}", "--log=/dev/null", "--force-script-chrootless"]
+    names = ", ".join(os.path.basename(d) for d in debs)
     # The root has no C library installed: dependencies are not its business here.
-    done = subprocess.run(as_root(dpkg + ["--force-depends", "--force-architecture", "-i", deb]),
+    done = subprocess.run(as_root(dpkg + ["--force-depends", "--force-architecture", "-i", *debs]),
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    if not checks.expect(done.returncode == 0, f"dpkg -i {deb}: {done.stdout}"):
+    if not checks.expect(done.returncode == 0, f"dpkg -i {names}: {done.stdout}"):
         return
     vst3 = os.path.join(root, "usr", "lib", "vst3")
     checks.same_list(sorted(os.listdir(vst3)), [f"{m}.vst3" for m in release.MODULES],
-                     f"{os.path.basename(deb)} installed: bundles in /usr/lib/vst3")
+                     f"{names} installed: bundles in /usr/lib/vst3")
     if platform.module_dir == "x86_64-linux":
         for bundle in sorted(os.listdir(vst3)):
             module = bundle[:-len(".vst3")]
@@ -210,45 +327,221 @@ def check_deb_install(checks, platform, deb, work):
                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
             print(scan.stdout.strip().splitlines()[-1] if scan.stdout.strip() else "", flush=True)
             checks.expect(scan.returncode == 0, f"Ardour's scanner on the installed {bundle}: {scan.stdout}")
-    done = subprocess.run(as_root(dpkg + ["--purge", release.PACKAGE]), stdout=subprocess.PIPE,
-                          stderr=subprocess.STDOUT, text=True)
+    done = subprocess.run(as_root(dpkg + ["--purge", *reversed(release.deb_packages(platform))]),
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     checks.expect(done.returncode == 0, f"dpkg --purge: {done.stdout}")
     left = [os.path.relpath(os.path.join(d, f), root) for d, dirs, files in os.walk(root) for f in files + dirs]
     left = [p for p in left if not (p == "var" or p.startswith("var/lib"))]
-    left += [f for f in os.listdir(os.path.join(admin, "info")) if f.startswith(release.PACKAGE)]
-    checks.expect(not left, f"{os.path.basename(deb)}: left behind after removal: {left}")
+    left += [f for f in os.listdir(os.path.join(admin, "info"))
+             if any(f.startswith(p + ".") for p in release.deb_packages(platform))]
+    checks.expect(not left, f"{names}: left behind after removal: {left}")
 
 
-def check_deb(checks, platform, deb, work):
-    print(f"--- {os.path.basename(deb)}", flush=True)
+def elf_needed_versions(data):
+    """(library, version name) of each entry of a little-endian ELF64 file's
+    .gnu.version_r section (SHT_GNU_verneed), read from the section headers."""
+    if data[:6] != b"\x7fELF\x02\x01":
+        raise ValueError("not a little-endian 64-bit ELF file")
+    shoff = struct.unpack_from("<Q", data, 0x28)[0]
+    shentsize, shnum = struct.unpack_from("<HH", data, 0x3A)
+    # sh_name, sh_type, sh_flags, sh_addr, sh_offset, sh_size, sh_link, sh_info, ...
+    sections = [struct.unpack_from("<IIQQQQII", data, shoff + i * shentsize) for i in range(shnum)]
+    needed = []
+    for _, kind, _, _, offset, _, link, count in sections:
+        if kind != 0x6FFFFFFE:
+            continue
+        strings = sections[link][4]
+
+        def string(at):
+            return data[strings + at:data.index(b"\0", strings + at)].decode()
+        for _ in range(count):
+            _, aux_count, file_name, aux, following = struct.unpack_from("<HHIII", data, offset)
+            at = offset + aux
+            for _ in range(aux_count):
+                _, _, _, name, next_aux = struct.unpack_from("<IHHII", data, at)
+                needed.append((string(file_name), string(name)))
+                at += next_aux
+            offset += following
+    return needed
+
+
+def libc_minimum(tree):
+    """The newest GLIBC_x.y version any ELF file below tree needs, as "x.y"."""
+    versions = []
+    for folder, _, files in os.walk(tree):
+        for f in files:
+            with open(os.path.join(folder, f), "rb") as data:
+                head = data.read()
+            if head[:4] == b"\x7fELF":
+                versions += [tuple(int(n) for n in v[len("GLIBC_"):].split("."))
+                             for _, v in elf_needed_versions(head) if re.fullmatch(r"GLIBC_[0-9.]+", v)]
+    return ".".join(map(str, max(versions))) if versions else ""
+
+
+def installed_size(contents):
+    """dpkg's Installed-Size of a .deb's contents listing: every file's size
+    in KiB rounded up, 1 for every other entry (folders)."""
+    total = 0
+    for line in contents:
+        perms, size = line.split()[0], int(line.split()[2])
+        total += (size + 1023) // 1024 if perms.startswith("-") else 1
+    return total
+
+
+def mode_of(perms):
+    """The permission bits of an ls-style text such as -rwxr-xr-x."""
+    return sum(1 << (8 - i) for i, c in enumerate(perms[1:10]) if c != "-")
+
+
+def check_deb(checks, package, platform, deb, work):
+    name = os.path.basename(deb)
+    print(f"--- {name}", flush=True)
     contents = build_packages.run(["dpkg-deb", "--contents", deb]).splitlines()
-    checks.same_list([line.split()[-1] for line in contents], deb_paths(platform), f"{os.path.basename(deb)}: paths")
-    checks.expect(all(line.split()[1] == "root/root" for line in contents), f"{os.path.basename(deb)}: owners not root")
+    paths = {line.split()[-1]: mode_of(line.split()[0]) for line in contents}
+    expected = deb_paths(package, platform)
+    checks.same_list(list(paths), list(expected), f"{name}: paths")
+    for path, mode in paths.items():
+        if path in expected:
+            checks.expect(mode == expected[path], f"{name}: {path} has mode {mode:04o}, expected {expected[path]:04o}")
+    checks.expect(all(line.split()[1] == "root/root" for line in contents), f"{name}: owners not root")
     fields = {}
-    for name in ("Package", "Version", "Architecture", "Depends"):
-        fields[name] = build_packages.run(["dpkg-deb", "--field", deb, name]).strip()
-    print(f"Depends: {fields['Depends']}", flush=True)
-    checks.expect(fields["Package"] == release.PACKAGE and fields["Version"] == release.DEBIAN_VERSION
-                  and fields["Architecture"] == platform.deb_arch, f"{os.path.basename(deb)}: control {fields}")
-    needed = {d.split()[0] for d in fields["Depends"].split(",")}
-    expected = {"libc6"} | ({"libsndfile1"} if platform.kvhost else set())
-    checks.expect(expected <= needed and not any(":" in d for d in needed),
-                  f"{os.path.basename(deb)}: Depends {fields['Depends']!r} lacks {expected - needed}")
-    lintian = ["lintian", "--fail-on", "error"] + (["--allow-root"] if os.geteuid() == 0 else [])
+    for field in ("Package", "Version", "Architecture", "Depends", "Installed-Size", "Description"):
+        fields[field] = build_packages.run(["dpkg-deb", "--field", deb, field]).strip()
+    print(f"Depends: {fields['Depends']}; Installed-Size: {fields['Installed-Size']}", flush=True)
+    checks.expect(fields["Package"] == package and fields["Version"] == release.DEBIAN_VERSION
+                  and fields["Architecture"] == platform.deb_arch, f"{name}: control {fields}")
+    checks.expect(name == f"{fields['Package']}_{fields['Version']}_{fields['Architecture']}.deb",
+                  f"{name}: not named after its fields {fields['Package']}, {fields['Version']}, {fields['Architecture']}")
+    checks.expect(fields["Installed-Size"] == str(installed_size(contents)),
+                  f"{name}: Installed-Size {fields['Installed-Size']}, its contents take {installed_size(contents)}")
+    ships_kvhost = "./usr/bin/kvhost" in paths
+    checks.expect(("kvhost" in fields["Description"]) == ships_kvhost,
+                  f"{name}: the description {'does not name' if ships_kvhost else 'names'} kvhost")
+
+    unpacked = os.path.join(work, "unpacked")
+    os.makedirs(unpacked)
+    build_packages.run(["dpkg-deb", "-x", deb, unpacked])
+    minimum = libc_minimum(unpacked)
+    depends = [d.strip() for d in fields["Depends"].split(",")]
+    wanted = [f"libc6 (>= {minimum})"]
+    if package == release.KVHOST_PACKAGE:
+        wanted.append(f"{release.PACKAGE} (= {release.DEBIAN_VERSION})")
+        checks.expect(any(d.split()[0] == "libsndfile1" for d in depends), f"{name}: Depends lacks libsndfile1")
+        checks.expect(not any(":" in d for d in depends), f"{name}: Depends {depends} has architecture qualifiers")
+        checks.expect(all(w in depends for w in wanted) and sum(d.split()[0] == "libc6" for d in depends) == 1,
+                      f"{name}: Depends {depends}, expected {wanted} among them")
+    else:
+        checks.expect(depends == wanted, f"{name}: Depends {depends}, expected exactly {wanted} (the ELF files' GLIBC_ versions)")
+
+    # Overridden tags (package/debian/lintian/, each with its reason) are shown as O: and allowed.
+    lintian = ["lintian", "--pedantic", "-I", "--show-overrides"] + (["--allow-root"] if os.geteuid() == 0 else [])
     done = subprocess.run(lintian + [deb], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    print("lintian: " + ("; ".join(done.stdout.split("\n")).strip("; ") or "no tags"), flush=True)
-    checks.expect(done.returncode == 0, f"lintian found errors in {os.path.basename(deb)}")
-    check_deb_install(checks, platform, deb, work)
+    tags = [line for line in done.stdout.splitlines() if line.strip() and not line.startswith("N:")]
+    print("lintian: " + ("; ".join(tags) or "no tags"), flush=True)
+    bad = [t for t in tags if not t.startswith("O:") and (t[:2] in ("E:", "W:") or re.search(r": hardening-", t))]
+    checks.expect(not bad and done.returncode == 0, f"lintian on {name}: {bad or done.stdout}")
 
 
 def check_sums(checks, folder, platforms):
-    expected = sorted(name for p in platforms for name in release.package_files(p))
+    expected = release.release_files(platforms)
     with open(os.path.join(folder, "SHA256SUMS")) as f:
         listed = [line.split()[1] for line in f]
     checks.expect(listed == expected, f"SHA256SUMS lists {listed}, expected {expected}")
     done = subprocess.run(["sha256sum", "-c", "SHA256SUMS"], cwd=folder, stdout=subprocess.PIPE,
                           stderr=subprocess.STDOUT, text=True)
     checks.expect(done.returncode == 0, f"sha256sum -c SHA256SUMS: {done.stdout}")
+    present = sorted(os.listdir(folder))
+    checks.same_list(present, expected + ["SHA256SUMS"], f"{folder}: files")
+    with open(release.CHANGELOG) as f:
+        top = release.changelog_top_section(f.read())
+    checks.expect(top[0] == release.VERSION, f"CHANGELOG.md's top section is [{top[0]}], the release is {release.VERSION}")
+    with open(os.path.join(folder, "INSTALL.md"), "rb") as f:
+        checks.expect(f.read() == release.text("INSTALL.md"), "INSTALL.md beside the archives is not the source's")
+
+
+ELF_MACHINES = {62: "x86_64", 183: "aarch64"}
+
+
+def markdown_section(text, title):
+    """The text of one "## title" section of a Markdown text."""
+    return text.split(f"\n## {title}\n", 1)[-1].split("\n## ", 1)[0] if f"\n## {title}\n" in text else ""
+
+
+def check_install_md(checks, folder):
+    """Runs INSTALL.md's Linux commands as written, in a copy of the release
+    folder, as a new user: its two sh blocks (install, then removal) and,
+    between them, its kvhost example; once for this machine's CPU and once
+    with uname -m answering the other one's."""
+    print("--- INSTALL.md's Linux commands", flush=True)
+    section = markdown_section(release.text("INSTALL.md").decode(), "Linux")
+    blocks = re.findall(r"^```sh\n(.*?)^```", section, re.M | re.S)
+    plays = re.findall(r"`(kvhost render [^`]+)`", section)
+    if not checks.expect(len(blocks) == 2 and len(plays) == 1,
+                         f"INSTALL.md's Linux section: {len(blocks)} sh blocks and {len(plays)} kvhost examples, expected 2 and 1"):
+        return
+    install, remove = blocks
+    work = tempfile.mkdtemp(prefix="kv-install-md-")
+    os.chmod(work, 0o755)  # the new user reaches its home and the release through it
+    user = f"kvcheck{os.getpid()}"
+    as_user = []
+    if os.geteuid() == 0:
+        subprocess.run(["useradd", "--no-create-home", "--home-dir", os.path.join(work, "home"), "--shell", "/bin/sh",
+                        "--user-group", user], check=True)
+        as_user = ["runuser", "-u", user, "--"]
+    else:
+        print("not root: the commands run as this user, with a fresh home", flush=True)
+    try:
+        native = os.uname().machine
+        for arch in [native] + [a for a in ("x86_64", "aarch64") if a != native]:
+            root = os.path.join(work, arch)
+            home, copy, fake = (os.path.join(root, d) for d in ("home", "release", "fake-uname"))
+            shutil.copytree(folder, copy)
+            os.makedirs(home)
+            os.makedirs(fake)
+            with open(os.path.join(fake, "uname"), "w") as f:
+                f.write(f'#!/bin/sh\n[ "$1" = -m ] && {{ echo {arch}; exit 0; }}\nexec /usr/bin/uname "$@"\n')
+            os.chmod(os.path.join(fake, "uname"), 0o755)
+            if as_user:
+                subprocess.run(["chown", "-R", f"{user}:{user}", home, copy], check=True)
+            path = f"{fake}:{home}/.local/bin:/usr/local/bin:/usr/bin:/bin"
+
+            def sh(script):
+                done = subprocess.run(as_user + ["env", "-i", f"HOME={home}", f"PATH={path}", "LC_ALL=C.UTF-8",
+                                                 "sh", "-ec", script], cwd=copy, stdout=subprocess.PIPE,
+                                      stderr=subprocess.STDOUT, text=True)
+                return checks.expect(done.returncode == 0, f"INSTALL.md ({arch}): status {done.returncode}:\n{script}{done.stdout}")
+
+            if not sh(install):
+                continue
+            vst3 = os.path.join(home, ".vst3")
+            bundles = sorted(os.listdir(vst3)) if os.path.isdir(vst3) else []
+            checks.same_list(bundles, [f"{m}.vst3" for m in release.MODULES], f"INSTALL.md ({arch}): ~/.vst3")
+            for m in release.MODULES:
+                module = os.path.join(vst3, f"{m}.vst3", "Contents", f"{arch}-linux", f"{m}.so")
+                machine = ""
+                if os.path.isfile(module):
+                    with open(module, "rb") as f:
+                        machine = ELF_MACHINES.get(struct.unpack_from("<H", f.read(20), 18)[0], "")
+                checks.expect(machine == arch, f"INSTALL.md ({arch}): {module} is for {machine or 'nothing'}")
+            local = os.path.join(home, ".local")
+            if arch == "x86_64":
+                for f in ("bin/kvhost", "share/man/man1/kvhost.1", f"share/doc/{release.PACKAGE}/USER-GUIDE.md"):
+                    checks.expect(os.path.isfile(os.path.join(local, f)), f"INSTALL.md ({arch}): no ~/.local/{f}")
+                checks.expect(not os.path.exists(os.path.join(local, "lib")), f"INSTALL.md ({arch}): bundles in ~/.local/lib")
+                if native == arch and sh(plays[0]):
+                    wav = os.path.join(copy, plays[0].split("-o ")[1].split()[0])
+                    checks.expect(os.path.isfile(wav) and os.path.getsize(wav) > 44100,
+                                  f"INSTALL.md ({arch}): {plays[0]} wrote no sound")
+            if not sh(remove):
+                continue
+            left = [os.path.relpath(os.path.join(d, f), home) for top in (vst3, local)
+                    for d, _, files in os.walk(top) for f in files]
+            checks.expect(not left, f"INSTALL.md ({arch}): left behind after the removal: {left}")
+            print(f"INSTALL.md ({arch}): installed, {'played, ' if native == arch == 'x86_64' else ''}removed", flush=True)
+    finally:
+        if as_user:
+            subprocess.run(["userdel", user], check=False)
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def main():
@@ -257,6 +550,7 @@ def main():
     parser.add_argument("--packages", required=True, help="the folder build_packages.py wrote")
     parser.add_argument("--platforms", nargs="+", choices=names, default=names)
     args = parser.parse_args()
+    args.packages = os.path.abspath(args.packages)  # the commands below run in the source folder
 
     checks = Checks()
     platforms = [p for p in release.PLATFORMS if p.name in args.platforms]
@@ -267,6 +561,7 @@ def main():
         return 1
     check_sums(checks, args.packages, platforms)
     with tempfile.TemporaryDirectory(prefix="kv-packages-") as work:
+        check_source_archive(checks, os.path.join(args.packages, release.SOURCE_ARCHIVE))
         for p in platforms:
             archive = os.path.join(args.packages, release.archive_name(p))
             if not checks.expect(os.path.isfile(archive), f"no {archive}"):
@@ -274,10 +569,14 @@ def main():
             check_archive(checks, p, archive, epoch)
             if p.module_dir == "x86_64-linux":
                 check_unpacked_linux(checks, archive, os.path.join(work, p.name))
-            if p.deb_arch:
-                deb = os.path.join(args.packages, release.deb_name(p))
+            debs = [os.path.join(args.packages, release.deb_name(d, p)) for d in release.deb_packages(p)]
+            for package, deb in zip(release.deb_packages(p), debs):
                 if checks.expect(os.path.isfile(deb), f"no {deb}"):
-                    check_deb(checks, p, deb, os.path.join(work, p.name + ".deb"))
+                    check_deb(checks, package, p, deb, os.path.join(work, os.path.basename(deb)))
+            if debs and all(os.path.isfile(d) for d in debs):
+                check_deb_install(checks, p, debs, os.path.join(work, p.name + ".install"))
+        if {"linux-x86_64", "linux-aarch64"} <= {p.name for p in platforms}:
+            check_install_md(checks, args.packages)
     if checks.failures:
         print(f"{len(checks.failures)} package checks FAILED")
         return 1

@@ -7,15 +7,22 @@ from dataclasses import dataclass
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-PACKAGE = "kv-example-sampler"
+PACKAGE = "kv-example-sampler"   # the release, its archives and the Debian package of the bundles
+KVHOST_PACKAGE = "kvhost"        # the Debian package of kvhost and its manual page
 DEBIAN_REVISION = "1"
 MAINTAINER = "Morvessa <info@morvessa.example>"
 HOMEPAGE = "https://morvessa.example"
 MODULES = ("kv_example_synth_sampler", "kv_example_synthpp_sampler")
-# The texts every archive carries at its top, and where they come from.
+CHANGELOG = os.path.join(ROOT, "CHANGELOG.md")
+# The texts every archive carries (at its top, or in a tar.gz below
+# share/doc/<package>/), and where they come from. INSTALL.md is also a
+# file of the release itself, beside the archives.
 TEXTS = {"LICENSE": os.path.join(ROOT, "LICENSE"),
-         "CHANGELOG.md": os.path.join(ROOT, "CHANGELOG.md"),
-         "INSTALL.md": os.path.join(HERE, "INSTALL.md")}
+         "CHANGELOG.md": CHANGELOG,
+         "INSTALL.md": os.path.join(HERE, "INSTALL.md"),
+         "USER-GUIDE.md": os.path.join(HERE, "USER-GUIDE.md")}
+# The example every archive and the bundles' .deb carry in examples/.
+EXAMPLES = {"song.mid": os.path.join(ROOT, "tools", "kvhost", "examples", "song.mid")}
 
 
 @dataclass(frozen=True)
@@ -24,7 +31,7 @@ class Platform:
     preset: str      # the configure preset that builds it
     module_dir: str  # the bundles' platform folder, <bundle>/Contents/<module_dir>
     archive: str     # "tar.gz": the prefix layout (lib/vst3, bin, share); "zip": the bundles at the top
-    kvhost: bool     # the archive and the .deb carry kvhost and its manual page
+    kvhost: bool     # the archive carries kvhost and its manual page, and a .deb of them is made
     deb_arch: str = ""  # Debian architecture of its .deb; "" for none
 
 
@@ -37,7 +44,8 @@ PLATFORMS = (
 
 
 def project_version():
-    """The product version, from the project() call of the top CMakeLists.txt."""
+    """The release's version, from the project() call of the top CMakeLists.txt
+    (the packages' names, kvhost --version; the plug-in reports its own)."""
     with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
         found = re.search(r"^project\(\S+ VERSION ([0-9.]+)", f.read(), re.MULTILINE)
     if not found:
@@ -49,6 +57,31 @@ VERSION = project_version()
 DEBIAN_VERSION = f"{VERSION}-{DEBIAN_REVISION}"
 
 
+def changelog_top_section(text):
+    """(version, date) of the first "## [VERSION] - DATE" heading of a
+    CHANGELOG.md; version is "Unreleased" for that section (date "")."""
+    found = re.search(r"^## \[([^\]]+)\](?: - (\S+))?\s*$", text, re.MULTILINE)
+    return (found.group(1), found.group(2) or "") if found else ("", "")
+
+
+def text(name):
+    """A text of TEXTS as a release carries it: INSTALL.md with the release's
+    version filled in for @VERSION@ and @DEBIAN_VERSION@, the others as they stand."""
+    with open(TEXTS[name], "rb") as f:
+        data = f.read()
+    if name == "INSTALL.md":
+        data = data.replace(b"@DEBIAN_VERSION@", DEBIAN_VERSION.encode()).replace(b"@VERSION@", VERSION.encode())
+    return data
+
+
+def is_program(path):
+    """Whether a file of a package is run rather than read: a program in a
+    bin/ folder, or a macOS bundle's executable (Contents/MacOS/, 0755 as
+    Xcode makes it). Programs are 0755, every other file 0644."""
+    parts = path.split("/")
+    return len(parts) > 1 and (parts[-2] == "bin" or "/".join(parts[-3:-1]) == "Contents/MacOS")
+
+
 def archive_root(platform):
     """The one folder at the top of a platform's archive."""
     return f"{PACKAGE}-{VERSION}-{platform.name}"
@@ -58,10 +91,34 @@ def archive_name(platform):
     return f"{archive_root(platform)}.{platform.archive}"
 
 
-def deb_name(platform):
-    return f"{PACKAGE}_{DEBIAN_VERSION}_{platform.deb_arch}.deb"
+def doc_dir(platform):
+    """Where the texts and examples go inside an archive's top folder."""
+    return f"share/doc/{PACKAGE}/" if platform.archive == "tar.gz" else ""
+
+
+def deb_name(package, platform):
+    return f"{package}_{DEBIAN_VERSION}_{platform.deb_arch}.deb"
+
+
+def deb_packages(platform):
+    """The Debian packages of a platform: the bundles', and kvhost's where the
+    platform builds it."""
+    if not platform.deb_arch:
+        return []
+    return [PACKAGE] + ([KVHOST_PACKAGE] if platform.kvhost else [])
 
 
 def package_files(platform):
     """The files a platform contributes to a release."""
-    return [archive_name(platform)] + ([deb_name(platform)] if platform.deb_arch else [])
+    return [archive_name(platform)] + [deb_name(p, platform) for p in deb_packages(platform)]
+
+
+SOURCE_ROOT = f"{PACKAGE}-{VERSION}"
+SOURCE_ARCHIVE = f"{SOURCE_ROOT}-source.tar.gz"
+# The files of a release besides the platforms' (and SHA256SUMS).
+RELEASE_TEXTS = ["INSTALL.md"]
+
+
+def release_files(platforms):
+    """Every file of a release of these platforms that SHA256SUMS lists."""
+    return sorted([SOURCE_ARCHIVE, *RELEASE_TEXTS] + [f for p in platforms for f in package_files(p)])

@@ -55,8 +55,9 @@ static bool bundleDirsFromPath(char* path, char** bin, char** data) {
   *parentCut = '\0';
 #if defined(_WIN32)
   // The path, one backslash, "Resources" and the terminating zero.
-  char* newData = static_cast<char*>(malloc(strlen(path) + 12));
-  if (newData != nullptr) sprintf(newData, "%s\\Resources", path);
+  const size_t dataSize = strlen(path) + 11;
+  char* newData = static_cast<char*>(malloc(dataSize));
+  if (newData != nullptr) snprintf(newData, dataSize, "%s\\Resources", path);
 #else
   char* newData = x_asprintf("%s/Resources", path);
 #endif

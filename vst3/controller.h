@@ -10,7 +10,6 @@
 // it as `self`. All run on the [controller thread] (see controller_record.h).
 #pragma once
 
-#include <math.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -113,10 +112,10 @@ static Steinberg_tresult KV_VST3_API controllerGetParameterInfo(void* self, Stei
 }
 
 // Text of normalized `value` into the host's 128-unit buffer: the plain value
-// (paramMapToPlain, no rounding or clamping) for Volume, Master tune and
-// Level, the value itself for the pseudo-parameters; format in value_text.h.
-// Other IDs: kResultFalse, buffer untouched; null buffer: kInvalidArgument.
-// [controller thread]
+// (paramMapToPlain, no rounding) for Volume, Master tune and Level, the value
+// itself for the pseudo-parameters, either held to its range as
+// controllerPlainOf says; format in value_text.h. Other IDs: kResultFalse,
+// buffer untouched; null buffer: kInvalidArgument. [controller thread]
 static Steinberg_tresult KV_VST3_API controllerGetParamStringByValue(void* self, Steinberg_Vst_ParamID id,
                                                                   Steinberg_Vst_ParamValue value,
                                                                   Steinberg_Vst_TChar* string) {
@@ -124,17 +123,16 @@ static Steinberg_tresult KV_VST3_API controllerGetParamStringByValue(void* self,
   const int i = parameterIndexOfId(id);
   if (i < 0) return Steinberg_kResultFalse;
   if (string == nullptr) return Steinberg_kInvalidArgument;
-  const double shown = i < controllerRealParamCount ? paramMapToPlain(parameterDataOfEntry(static_cast<size_t>(i)), value) : value;
-  valueTextFormat(shown, string);
+  valueTextFormat(controllerPlainOf(i, value), string);
   return Steinberg_kResultOk;
 }
 
-// Reads text with TCharToD and stores its normalized value: paramMapToNormalized
-// (no clamping) for Volume, Master tune and Level, the number itself for the
-// pseudo-parameters; kResultOk. Text that holds no number, a value whose
-// normalized form is not finite (Master tune 0 or below) and other IDs:
-// kResultFalse, output untouched. Null text or output: kInvalidArgument.
-// [controller thread]
+// Reads text with TCharToD and stores its normalized value, held to 0 … 1:
+// paramMapToNormalized for Volume, Master tune and Level, the number itself
+// for the pseudo-parameters; kResultOk. Text that holds no number, a value
+// whose normalized form is not finite (Master tune 0 or below, a number too
+// long for a double) and other IDs: kResultFalse, output untouched. Null text
+// or output: kInvalidArgument. [controller thread]
 static Steinberg_tresult KV_VST3_API controllerGetParamValueByString(void* self, Steinberg_Vst_ParamID id,
                                                                   Steinberg_Vst_TChar* string,
                                                                   Steinberg_Vst_ParamValue* valueNormalized) {
@@ -147,42 +145,41 @@ static Steinberg_tresult KV_VST3_API controllerGetParamValueByString(void* self,
   TCharToD(string, &number);
   const double normalized =
       i < controllerRealParamCount ? paramMapToNormalized(parameterDataOfEntry(static_cast<size_t>(i)), number) : number;
-  if (!isfinite(normalized)) return Steinberg_kResultFalse;
-  *valueNormalized = normalized;
+  if (!strictIsFinite(normalized)) return Steinberg_kResultFalse;
+  *valueNormalized = paramClampNormalized(normalized);
   return Steinberg_kResultOk;
 }
 
-// Plain value of a normalized one (paramMapToPlain, no rounding or clamping)
-// for Volume, Master tune and Level; any other ID gets the value back.
-// [controller thread]
+// Plain value of a normalized one (paramMapToPlain, no rounding) for Volume,
+// Master tune and Level; any other ID gets the value back; either held to its
+// range as controllerPlainOf says. [controller thread]
 static Steinberg_Vst_ParamValue KV_VST3_API controllerNormalizedParamToPlain(void* self, Steinberg_Vst_ParamID id,
                                                                           Steinberg_Vst_ParamValue valueNormalized) {
   (void)self;
-  const int i = parameterIndexOfId(id);
-  if (i < 0 || i >= controllerRealParamCount) return valueNormalized;
-  return paramMapToPlain(parameterDataOfEntry(static_cast<size_t>(i)), valueNormalized);
+  return controllerPlainOf(parameterIndexOfId(id), valueNormalized);
 }
 
-// Normalized value of a plain one (paramMapToNormalized, no clamping) for
-// Volume, Master tune and Level; any other ID gets the value back.
-// [controller thread]
+// Normalized value of a plain one (paramMapToNormalized) for Volume, Master
+// tune and Level; any other ID gets the value back; either held to 0 … 1
+// (paramClampNormalized: a NaN gives 0.0). [controller thread]
 static Steinberg_Vst_ParamValue KV_VST3_API controllerPlainParamToNormalized(void* self, Steinberg_Vst_ParamID id,
                                                                           Steinberg_Vst_ParamValue plainValue) {
   (void)self;
   const int i = parameterIndexOfId(id);
-  if (i < 0 || i >= controllerRealParamCount) return plainValue;
-  return paramMapToNormalized(parameterDataOfEntry(static_cast<size_t>(i)), plainValue);
+  if (i < 0 || i >= controllerRealParamCount) return paramClampNormalized(plainValue);
+  return paramClampNormalized(paramMapToNormalized(parameterDataOfEntry(static_cast<size_t>(i)), plainValue));
 }
 
-// The held value as normalized: mapped from the stored plain value for
-// Volume, Master tune and Level, the stored value for a pseudo-parameter,
+// The held value as normalized, held to 0 … 1 (paramClampNormalized): mapped
+// from the stored plain value for Volume, Master tune and Level, the stored
+// value for a pseudo-parameter (which setParamNormalized keeps unclamped);
 // 0.0 for an ID that is none of the six. [controller thread]
 static Steinberg_Vst_ParamValue KV_VST3_API controllerGetParamNormalized(void* self, Steinberg_Vst_ParamID id) {
   controllerInstance* c = controllerOf(self);
   const int i = parameterIndexOfId(id);
   if (i < 0) return 0.0;
-  if (i >= controllerRealParamCount) return *controllerMidiSlot(c, i);
-  return paramMapToNormalized(parameterDataOfEntry(static_cast<size_t>(i)), *controllerPlainSlot(c, i));
+  if (i >= controllerRealParamCount) return paramClampNormalized(*controllerMidiSlot(c, i));
+  return paramClampNormalized(paramMapToNormalized(parameterDataOfEntry(static_cast<size_t>(i)), *controllerPlainSlot(c, i)));
 }
 
 // Sets a held value from a normalized one, kResultOk: Volume, Master tune and
@@ -197,7 +194,7 @@ static Steinberg_tresult KV_VST3_API controllerSetParamNormalized(void* self, St
   controllerInstance* c = controllerOf(self);
   const int i = parameterIndexOfId(id);
   if (i < 0) return Steinberg_kResultFalse;
-  if (isnan(value)) return Steinberg_kInvalidArgument;
+  if (strictIsNan(value)) return Steinberg_kInvalidArgument;
   if (i >= controllerRealParamCount) {
     *controllerMidiSlot(c, i) = value;
   } else {

@@ -22,3 +22,14 @@ static double* controllerPlainSlot(controllerInstance* c, int i) {
 
 // Normalized slot of pseudo-parameter entry i, in table order.
 static double* controllerMidiSlot(controllerInstance* c, int i) { return &c->midiValues[i - controllerRealParamCount]; }
+
+// What the controller hands a host for normalized value n of table entry i
+// (parameterIndexOfId; -1 for an unknown ID) in plain form: paramMapToPlain
+// held to the record's range (paramClampPlain: a NaN gives minValue) for a
+// real parameter; n itself held to 0 … 1 (paramClampNormalized: a NaN gives
+// 0.0) for a pseudo-parameter or an unknown ID. Always finite.
+static double controllerPlainOf(int i, double n) {
+  if (i < 0 || i >= controllerRealParamCount) return paramClampNormalized(n);
+  const parameterData& r = parameterDataOfEntry(static_cast<size_t>(i));
+  return paramClampPlain(r, paramMapToPlain(r, n));
+}

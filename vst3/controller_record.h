@@ -49,10 +49,14 @@ static void controllerResetValues(controllerInstance* c) {
 // queryInterface for both interfaces: FUnknown, IPluginBase and
 // IEditController give the IEditController pointer, IMidiMapping the
 // IMidiMapping pointer, each with one more reference and kResultOk; any other
-// ID stores null and gives kNoInterface. A null iid or out-pointer gives
-// kInvalidArgument and writes nothing.
+// ID stores null and gives kNoInterface. A null out-pointer gives
+// kInvalidArgument, a null iid kInvalidArgument with null stored.
 static Steinberg_tresult controllerQueryInterface(controllerInstance* c, const Steinberg_TUID iid, void** obj) {
-  if (iid == nullptr || obj == nullptr) return Steinberg_kInvalidArgument;
+  if (obj == nullptr) return Steinberg_kInvalidArgument;
+  if (iid == nullptr) {
+    *obj = nullptr;
+    return Steinberg_kInvalidArgument;
+  }
   if (uidEquals(iid, Steinberg_FUnknown_iid) || uidEquals(iid, Steinberg_IPluginBase_iid) ||
       uidEquals(iid, Steinberg_Vst_IEditController_iid)) {
     *obj = &c->vtblIEditController;

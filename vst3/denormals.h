@@ -3,11 +3,12 @@
 // MXCSR on x86, FZ of FPCR on AArch64 (one bit that does both).
 //
 // The two processors judge a tiny result differently: x86 after rounding,
-// AArch64 before. A product whose exact value lies less than half a unit in
-// the last place below the smallest normal (2^-126) comes out as 2^-126 on
-// x86 and as zero on AArch64; every other result is the same on both. The
-// gain's product, the last step before the output, gives x86's result on
-// both (fastMulFlushed in dsp/fast_math.h).
+// AArch64 before. A product (or a conversion from double) whose exact value
+// lies less than half a unit in the last place below the smallest normal
+// (2^-126) comes out as 2^-126 on x86 and as zero on AArch64; every other
+// result is the same on both. Each such operation whose result can reach an
+// output sample, a stored or a reported value gives x86's result on both:
+// fastMulFlushed and fastRoundToFloat in dsp/fast_math.h.
 #pragma once
 
 #include <stdint.h>

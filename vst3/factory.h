@@ -5,7 +5,8 @@
 // in instance_creation.h).
 //
 // Every operation may run on any thread at the same time: nothing here is
-// mutable. Record and out-pointer arguments must be valid (not checked).
+// mutable. A null record, ID or out-pointer is refused with kInvalidArgument
+// (an out-pointer that is there is cleared), as the other objects do.
 #pragma once
 
 #include <stddef.h>
@@ -65,8 +66,15 @@ static void factoryFillClassKind(Steinberg_int32 index, Info* info) {
 static bool factoryIsClassIndex(Steinberg_int32 index) { return index == 0 || index == 1; }
 
 // FUnknown and the three factory IDs store the factory itself; anything else
-// stores null and returns kNoInterface. No count changes. [any thread]
+// stores null and returns kNoInterface. No count changes. A null out-pointer
+// gives kInvalidArgument, a null iid kInvalidArgument with null stored.
+// [any thread]
 static Steinberg_tresult KV_VST3_API factoryQueryInterface(void* self, const Steinberg_TUID iid, void** obj) {
+  if (obj == nullptr) return Steinberg_kInvalidArgument;
+  if (iid == nullptr) {
+    *obj = nullptr;
+    return Steinberg_kInvalidArgument;
+  }
   if (uidEquals(iid, Steinberg_FUnknown_iid) || uidEquals(iid, Steinberg_IPluginFactory_iid) ||
       uidEquals(iid, Steinberg_IPluginFactory2_iid) || uidEquals(iid, Steinberg_IPluginFactory3_iid)) {
     *obj = self;
@@ -89,9 +97,11 @@ static Steinberg_uint32 KV_VST3_API factoryRelease(void* self) {
 }
 
 // Vendor, web address and e-mail (each text + one zero, the rest of each field
-// untouched) and flags kUnicode; kResultOk. [any thread]
+// untouched) and flags kUnicode; kResultOk. A null info: kInvalidArgument.
+// [any thread]
 static Steinberg_tresult KV_VST3_API factoryGetFactoryInfo(void* self, Steinberg_PFactoryInfo* info) {
   (void)self;
+  if (info == nullptr) return Steinberg_kInvalidArgument;
   factoryCopyText(info->vendor, dataVendor);
   factoryCopyText(info->url, dataVendorUrl);
   factoryCopyText(info->email, dataVendorEmail);
@@ -106,10 +116,10 @@ static Steinberg_int32 KV_VST3_API factoryCountClasses(void* self) {
 }
 
 // cid, cardinality, category, narrow name of class 0 or 1; kInvalidArgument,
-// nothing written, for any other index. [any thread]
+// nothing written, for any other index or a null info. [any thread]
 static Steinberg_tresult KV_VST3_API factoryGetClassInfo(void* self, Steinberg_int32 index, Steinberg_PClassInfo* info) {
   (void)self;
-  if (!factoryIsClassIndex(index)) return Steinberg_kInvalidArgument;
+  if (!factoryIsClassIndex(index) || info == nullptr) return Steinberg_kInvalidArgument;
   factoryFillClassHead(index, info);
   factoryFillNarrowName(index, info);
   return Steinberg_kResultOk;
@@ -119,7 +129,7 @@ static Steinberg_tresult KV_VST3_API factoryGetClassInfo(void* self, Steinberg_i
 // version and the narrow SDK text; same results as getClassInfo. [any thread]
 static Steinberg_tresult KV_VST3_API factoryGetClassInfo2(void* self, Steinberg_int32 index, Steinberg_PClassInfo2* info) {
   (void)self;
-  if (!factoryIsClassIndex(index)) return Steinberg_kInvalidArgument;
+  if (!factoryIsClassIndex(index) || info == nullptr) return Steinberg_kInvalidArgument;
   factoryFillClassHead(index, info);
   factoryFillNarrowName(index, info);
   factoryFillClassKind(index, info);
@@ -133,7 +143,7 @@ static Steinberg_tresult KV_VST3_API factoryGetClassInfo2(void* self, Steinberg_
 // wide names copied whole); same results. [any thread]
 static Steinberg_tresult KV_VST3_API factoryGetClassInfoUnicode(void* self, Steinberg_int32 index, Steinberg_PClassInfoW* info) {
   (void)self;
-  if (!factoryIsClassIndex(index)) return Steinberg_kInvalidArgument;
+  if (!factoryIsClassIndex(index) || info == nullptr) return Steinberg_kInvalidArgument;
   factoryFillClassHead(index, info);
   factoryCopyWide(info->name, index == 0 ? dataProductNameW : dataVST3ControllerNameW);
   factoryFillClassKind(index, info);

@@ -17,12 +17,17 @@
 //   the record's IEditController pointer (its address), kResultOk;
 // - a known class ID with any other interface ID: kNoInterface, *obj as it was;
 // - out of memory: kOutOfMemory, *obj as it was;
-// - any other class ID (the other flavour's included): *obj null, kNoInterface.
-// cid, iid and obj must be valid; they are not tested for null.
+// - any other class ID (the other flavour's included): *obj null, kNoInterface;
+// - a null obj: kInvalidArgument; a null cid or iid: *obj null, kInvalidArgument.
 // [any thread] Allocates; touches no shared state.
 static Steinberg_tresult KV_VST3_API factoryCreateInstance(void* self, Steinberg_FIDString cid, Steinberg_FIDString iid,
                                                          void** obj) {
   (void)self;
+  if (obj == nullptr) return Steinberg_kInvalidArgument;
+  if (cid == nullptr || iid == nullptr) {
+    *obj = nullptr;
+    return Steinberg_kInvalidArgument;
+  }
   const bool baseInterface = uidEquals(iid, Steinberg_FUnknown_iid) || uidEquals(iid, Steinberg_IPluginBase_iid);
   if (uidEquals(cid, dataPluginCID)) {
     if (!baseInterface && !uidEquals(iid, Steinberg_Vst_IComponent_iid)) return Steinberg_kNoInterface;

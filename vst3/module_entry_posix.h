@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include "vst3/bundle_dirs.h"
+#include "vst3/glibc_symbols.h"
 #include "vst3/module_dirs.h"
 #include "vst3/record.h"
 

@@ -3,13 +3,13 @@
 // with the state calls consistent without ever making the audio thread wait.
 #pragma once
 
-#include <math.h>
 
 #include <stddef.h>
 #include <stdint.h>
 
 #include "abi/vst3.h"
 #include "descriptor/parameters.h"
+#include "dsp/fast_math.h"
 #include "vst3/processor_record.h"
 #include "vst3/sync_flag.h"
 
@@ -66,10 +66,11 @@ static inline void processParams(pluginInstance* p, Steinberg_Vst_ProcessData* d
       const size_t slot = static_cast<size_t>(found);
       // A NaN would pass the clamp and reach the gain smoother, which never
       // recovers from it; setState refuses NaN for the same reason.
-      if (isnan(normalized)) continue;
+      if (strictIsNan(normalized)) continue;
       const double value = paramStoredValue(parameterInData[slot], normalized);
       if (value == static_cast<double>(p->paramValues[slot])) continue;
-      const float stored = static_cast<float>(value);
+      // Under flush-to-zero: a value just below 2^-126 keeps x86's 2^-126.
+      const float stored = fastRoundToFloat(value);
       p->paramValues[slot] = stored;
       if (ours) {
         p->paramValuesSync[slot] = stored;

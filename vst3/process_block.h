@@ -12,8 +12,8 @@
 #include "vst3/record.h"
 
 // Passes each note-on and note-off event of the list to the engine as a
-// three-byte MIDI message, in list order; other events and failed fetches
-// are skipped. [audio thread]
+// three-byte MIDI message, in list order; other events, failed fetches and
+// events on a channel the event bus does not have are skipped. [audio thread]
 static inline void processEvents(pluginInstance* p, Steinberg_Vst_IEventList* events) {
   if (!events) return;
   const Steinberg_int32 count = events->lpVtbl->getEventCount(events);
@@ -36,6 +36,10 @@ static inline void processEvents(pluginInstance* p, Steinberg_Vst_IEventList* ev
     } else {
       continue;
     }
+    // The event bus has 16 channels, 0 to 15. Any other number would reach
+    // the status byte's message-type bits (a note-off on channel 16 would
+    // become a note-on): the event is not for this bus.
+    if (channel < 0 || channel >= busInfoMidiInput.channelCount) continue;
     // Truncation toward zero with a defined result for a velocity out of the
     // int32 range (or NaN): 0x80000000, the same on every processor.
     const float scaled = velocity * 127.0f;
@@ -125,10 +129,12 @@ static inline void processLevelReport(pluginInstance* p, Steinberg_Vst_ProcessDa
 // IAudioProcessor::process: renders one block, kResultOk. A negative
 // numSamples counts as a block of no samples. A block of any sample size but
 // 32-bit is refused with kResultFalse: its buffers are not float32, so
-// nothing else of it is read and nothing written. No allocation, no waiting.
+// nothing else of it is read and nothing written. A null data is refused
+// with kInvalidArgument, the processor unchanged. No allocation, no waiting.
 // [audio thread, active]
 static Steinberg_tresult KV_VST3_API pluginProcess(void* self, Steinberg_Vst_ProcessData* data) {
   pluginInstance* p = KV_RECORD_OF(pluginInstance, vtblIAudioProcessor, self);
+  if (data == nullptr) return Steinberg_kInvalidArgument;
   if (data->symbolicSampleSize != Steinberg_Vst_SymbolicSampleSizes_kSample32) return Steinberg_kResultFalse;
   const uint32_t savedMode = denormalsOn();
   const Steinberg_int32 numSamples = data->numSamples > 0 ? data->numSamples : 0;

@@ -8,6 +8,7 @@
 #include "abi/vst3.h"
 #include "descriptor/identity.h"
 #include "descriptor/parameters.h"
+#include "dsp/fast_math.h"
 #include "vst3/param_handoff.h"
 #include "vst3/processor_record.h"
 #include "vst3/record.h"
@@ -15,8 +16,14 @@
 // ---- Identity and reference counting ---------------------------------------
 
 // Shared queryInterface: the requested interface pointer and one more
-// reference, or null and kNoInterface. [any thread]
+// reference, or null and kNoInterface. A null out-pointer gives
+// kInvalidArgument, a null iid kInvalidArgument with null stored. [any thread]
 static Steinberg_tresult pluginQueryInterface(pluginInstance* p, const Steinberg_TUID iid, void** obj) {
+  if (obj == nullptr) return Steinberg_kInvalidArgument;
+  if (iid == nullptr) {
+    *obj = nullptr;
+    return Steinberg_kInvalidArgument;
+  }
   if (uidEquals(iid, Steinberg_FUnknown_iid) || uidEquals(iid, Steinberg_IPluginBase_iid) ||
       uidEquals(iid, Steinberg_Vst_IComponent_iid)) {
     *obj = &p->vtblIComponent;
@@ -140,10 +147,11 @@ static Steinberg_int32 KV_VST3_API pluginGetBusCount(void* /*self*/, Steinberg_V
 }
 
 // Copies the descriptor's record of bus 0 of the audio output or the event
-// input; kInvalidArgument (destination untouched) for anything else. [any thread]
+// input; kInvalidArgument (destination untouched) for anything else and for
+// a null destination. [any thread]
 static Steinberg_tresult KV_VST3_API pluginGetBusInfo(void* /*self*/, Steinberg_Vst_MediaType type, Steinberg_Vst_BusDirection dir,
                                                        Steinberg_int32 index, Steinberg_Vst_BusInfo* bus) {
-  if (index < 0) return Steinberg_kInvalidArgument;
+  if (index < 0 || bus == nullptr) return Steinberg_kInvalidArgument;
   if (index == 0 && pluginIsEventInput(type, dir)) {
     memcpy(bus, &busInfoMidiInput, sizeof *bus);
     return Steinberg_kResultOk;
@@ -217,22 +225,24 @@ static Steinberg_tresult KV_VST3_API pluginSetActive(void* self, Steinberg_TBool
 // ---- IAudioProcessor -------------------------------------------------------
 
 // Accepts only no inputs and one mono output; stores nothing. Negative counts
-// kInvalidArgument, other layouts kResultFalse. [setup thread, inactive]
+// kInvalidArgument, other layouts kResultFalse; one output in a null array
+// kInvalidArgument. [setup thread, inactive]
 static Steinberg_tresult KV_VST3_API pluginSetBusArrangements(void* /*self*/, Steinberg_Vst_SpeakerArrangement* /*inputs*/,
                                                                Steinberg_int32 numIns, Steinberg_Vst_SpeakerArrangement* outputs,
                                                                Steinberg_int32 numOuts) {
   if (numIns < 0 || numOuts < 0) return Steinberg_kInvalidArgument;
   if (numIns != 0) return Steinberg_kResultFalse;
   if (numOuts != 1) return Steinberg_kResultFalse;
+  if (outputs == nullptr) return Steinberg_kInvalidArgument;
   if (outputs[0] != dataOutputArrangement) return Steinberg_kResultFalse;
   return Steinberg_kResultOk;
 }
 
-// Mono for output bus 0; kInvalidArgument (destination untouched) otherwise.
-// [any thread]
+// Mono for output bus 0; kInvalidArgument (destination untouched) otherwise,
+// and for a null destination. [any thread]
 static Steinberg_tresult KV_VST3_API pluginGetBusArrangement(void* /*self*/, Steinberg_Vst_BusDirection dir, Steinberg_int32 index,
                                                               Steinberg_Vst_SpeakerArrangement* arr) {
-  if (dir != Steinberg_Vst_BusDirections_kOutput || index != 0) return Steinberg_kInvalidArgument;
+  if (dir != Steinberg_Vst_BusDirections_kOutput || index != 0 || arr == nullptr) return Steinberg_kInvalidArgument;
   *arr = dataOutputArrangement;
   return Steinberg_kResultOk;
 }
@@ -254,12 +264,14 @@ static Steinberg_uint32 KV_VST3_API pluginGetLatencySamples(void* /*self*/) { re
 // output into NaN (at once, or a few seconds after a change for a negative
 // rate). So is a positive rate so small (below about 1.3e-36 Hz) that the
 // test tone's phase step 440 / rate overflows: its sample would be NaN.
-// 0 is accepted: an empty test sample and silence. [setup thread, inactive]
+// 0 is accepted: an empty test sample and silence. A null setup:
+// kInvalidArgument, rate kept. [setup thread, inactive]
 static Steinberg_tresult KV_VST3_API pluginSetupProcessing(void* self, Steinberg_Vst_ProcessSetup* setup) {
+  if (setup == nullptr) return Steinberg_kInvalidArgument;
   if (setup->symbolicSampleSize != Steinberg_Vst_SymbolicSampleSizes_kSample32) return Steinberg_kResultFalse;
   const double rate = setup->sampleRate;
   if (!(rate >= 0.0) || rate > 3.4028234663852886e38) return Steinberg_kInvalidArgument;
-  const float fs = static_cast<float>(rate);
+  const float fs = fastRoundToFloat(rate);  // the same on every processor, also under a host's flush-to-zero
   if (fs > 0.0f && 440.0f / fs > 3.40282347e38f) return Steinberg_kInvalidArgument;
   pluginOfProcessor(self)->sampleRate = fs;
   return Steinberg_kResultOk;

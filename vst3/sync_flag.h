@@ -5,6 +5,9 @@
 
 #include <stdint.h>
 
+#if defined(_MSC_VER)
+#include <intrin.h>
+#endif
 #if defined(_WIN32)
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -23,9 +26,21 @@ static inline void threadYield() {
 #endif
 }
 
+// Stores value into *flag and returns what it held, as one sequentially
+// consistent atomic exchange. MSVC's _InterlockedExchange8 is a full barrier
+// on every CPU it targets (a locked xchg on x86), the same ordering as
+// GCC's __ATOMIC_SEQ_CST. [any thread]
+static inline uint8_t syncFlagExchange(uint8_t* flag, uint8_t value) {
+#if defined(_MSC_VER)
+  return static_cast<uint8_t>(_InterlockedExchange8(reinterpret_cast<volatile char*>(flag), static_cast<char>(value)));
+#else
+  return __atomic_exchange_n(flag, value, __ATOMIC_SEQ_CST);
+#endif
+}
+
 // One attempt to take the flag; true when it was clear and is now ours.
 // Never waits. [audio thread]
-static inline bool syncFlagTry(uint8_t* flag) { return __atomic_exchange_n(flag, static_cast<uint8_t>(1), __ATOMIC_SEQ_CST) == 0; }
+static inline bool syncFlagTry(uint8_t* flag) { return syncFlagExchange(flag, 1) == 0; }
 
 // Takes the flag, yielding the thread between attempts (the first attempt
 // does not yield). [state calls, any thread but the audio thread]
@@ -34,4 +49,4 @@ static inline void syncFlagTake(uint8_t* flag) {
 }
 
 // Releases (or clears) the flag. [the holder's thread; initialize]
-static inline void syncFlagRelease(uint8_t* flag) { __atomic_exchange_n(flag, static_cast<uint8_t>(0), __ATOMIC_SEQ_CST); }
+static inline void syncFlagRelease(uint8_t* flag) { syncFlagExchange(flag, 0); }

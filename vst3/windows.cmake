@@ -1,18 +1,52 @@
-# The Windows side of the module build (MinGW-w64, cmake/toolchain-mingw-w64.cmake).
-# Included by vst3/CMakeLists.txt after the module targets, on Windows only.
+# The Windows side of the module build: MinGW-w64 (cmake/toolchain-mingw-w64.cmake)
+# or an MSVC-style compiler (cl.exe, or clang-cl as in
+# cmake/toolchain-clang-cl.cmake). Included by vst3/CMakeLists.txt after the
+# module targets, on Windows only.
 #
 # Each module is a DLL named <module>.vst3 in <module>.vst3/Contents/x86_64-win
 # whose module-definition file (exports/windows.def) exports DllMain as
 # ordinal 1 and GetPluginFactory as ordinal 2 and nothing else. It may need
-# only Windows system DLLs and the C runtime (msvcrt.dll): the C++ code uses
-# no C++ runtime, and libgcc and anything else the compiler needs is linked in
-# statically. tests/windows checks both on the built files.
+# only Windows system DLLs and the C runtime (msvcrt.dll from MinGW, the
+# Universal C runtime from MSVC): the C++ code uses no C++ runtime, and
+# libgcc and anything else the compiler needs is linked in statically.
+# tests/windows checks both on the built files.
 
-# The linker would write the time of the link into the PE header and the
-# export directory; without it two builds of the same source give the same
-# bytes.
+# kv_windows_module_link(<target>): the link settings of a module DLL.
+function(kv_windows_module_link target)
+  if(MINGW)
+    # The linker would write the time of the link into the PE header and the
+    # export directory; without it two builds of the same source give the
+    # same bytes.
+    target_link_options(${target} PRIVATE -static -static-libgcc -Wl,--no-insert-timestamp)
+  elseif(MSVC)
+    # The module has no static constructors and no thread-local storage
+    # (tests/windows checks), so it needs none of the C runtime's start-up:
+    # the loader calls DllMain itself. /Brepro writes a hash of the image
+    # where the time of the link would go; no manifest; the import library a
+    # DLL with exports brings goes into the build folder, not the bundle.
+    target_link_options(${target} PRIVATE /ENTRY:DllMain /Brepro /MANIFEST:NO
+                        /IMPLIB:${CMAKE_CURRENT_BINARY_DIR}/${target}.lib)
+    target_sources(${target} PRIVATE ${KV_MSVC_STAND_IN_SOURCES})
+  endif()
+endfunction()
+
+# The DLL in the bundle is stripped after the link: a host needs only its
+# export table, and the symbol table would treble its size. The tests under
+# Wine load that file, the one that ships; the unstripped link stays beside
+# the build's objects as <module>.vst3.unstripped, for a debugger and for the
+# DLL checks that look at which routines went in. strip writes a time stamp
+# into the PE header, the current time unless SOURCE_DATE_EPOCH says
+# otherwise: 0, as the link wrote it. (An MSVC-style link writes no symbol
+# table to strip.)
 foreach(flavour IN ITEMS function class)
-  target_link_options(kv_module_${flavour} PRIVATE -static -static-libgcc -Wl,--no-insert-timestamp)
+  kv_windows_module_link(kv_module_${flavour})
+  if(MINGW)
+    add_custom_command(TARGET kv_module_${flavour} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:kv_module_${flavour}>
+              ${CMAKE_CURRENT_BINARY_DIR}/$<TARGET_FILE_NAME:kv_module_${flavour}>.unstripped
+      COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0 ${CMAKE_STRIP} --strip-all $<TARGET_FILE:kv_module_${flavour}>
+      VERBATIM)
+  endif()
 endforeach()
 
 # Programs this build runs under Wine share one prefix in the build tree;

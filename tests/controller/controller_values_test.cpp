@@ -67,8 +67,9 @@ TEST_F(ControllerTest, SetParamNormalizedStoresByKind) {
       {paramIdLevel, 0.5, -30.0, 0.5},           // read-only for the user, accepted all the same
       {paramIdLevel, -1.0, -60.0, 0.0},
       {paramIdChannelPressure, 0.25, 0.25, 0.25},
-      {paramIdPitchBend, 1.5, 1.5, 1.5},         // pseudo-parameters are stored unchanged
-      {paramIdModWheel, -3.0, -3.0, -3.0},
+      {paramIdPitchBend, 1.5, 1.5, 1.0},         // pseudo-parameters are stored unchanged, read back held to 0 … 1
+      {paramIdModWheel, -3.0, -3.0, 0.0},
+      {paramIdModWheel, 0.625, 0.625, 0.625},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.id << std::dec << " set " << c.set);
@@ -120,18 +121,24 @@ TEST_F(ControllerTest, ConversionsMapRealParametersOnly) {
   } cases[] = {
       {paramIdMasterTune, true, 0.5, 440.0},
       {paramIdMasterTune, true, 0.0, kTuneMin},
-      {paramIdVolume, true, 1.5, 150.0},  // no clamping
+      {paramIdMasterTune, true, 1.0, kTuneMax},  // the exponential lands one ulp above the maximum: held to it
+      {paramIdVolume, true, 1.5, 100.0},         // held to the range
       {paramIdVolume, true, 0.5, 50.0},
       {paramIdLevel, true, 0.25, -45.0},
-      {paramIdModWheel, true, 3.7, 3.7},  // pseudo-parameters and unknown IDs pass through
-      {kUnknownId, true, -2.5, -2.5},
-      {paramIdVolume, false, 150.0, 1.5},
+      {paramIdModWheel, true, 0.37, 0.37},  // pseudo-parameters and unknown IDs pass through, held to 0 … 1
+      {paramIdModWheel, true, 3.7, 1.0},
+      {kUnknownId, true, 0.25, 0.25},
+      {kUnknownId, true, -2.5, 0.0},
+      {paramIdVolume, false, 150.0, 1.0},
+      {paramIdVolume, false, 15.0, 0.15},
       {paramIdMasterTune, false, 440.0, 0.5},
+      {paramIdMasterTune, false, 415.0, 0.0},
       {paramIdLevel, false, -60.0, 0.0},
       {paramIdLevel, false, 0.0, 1.0},
-      {paramIdModWheel, false, 3.7, 3.7},
+      {paramIdModWheel, false, 3.7, 1.0},
+      {paramIdModWheel, false, 0.37, 0.37},
       {paramIdPitchBend, false, -0.0, -0.0},
-      {kUnknownId, false, 99.0, 99.0},
+      {kUnknownId, false, 99.0, 1.0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.id << std::dec << (c.toPlain ? " to plain " : " to normalized ") << c.in);

@@ -47,14 +47,16 @@ TEST_F(ControllerTest, ValuesShowAsTextWithTwoCutDecimals) {
       {paramIdLevel, 0.5, "-30.00"},
       {paramIdLevel, 1.0, "0.00"},
       {paramIdPitchBend, 0.5, "0.50"},
-      {paramIdModWheel, -0.5, "-0.50"},
       {paramIdModWheel, negativeZero(), "0.00"},
       {paramIdChannelPressure, 0.3, "0.29"},     // decimals come from float64 steps, cut
-      {paramIdChannelPressure, 99.99, "99.98"},
+      {paramIdVolume, 0.9999, "99.98"},
       {paramIdPitchBend, 0.07, "0.06"},          // the second decimal's step is 0.1 × 0.1, not 0.01
       {paramIdVolume, 0.0005, "0.04"},
-      {paramIdVolume, 1.5, "150.00"},            // text is not clamped
-      {paramIdModWheel, 1234567.891, "1234567.89"},
+      {paramIdVolume, 1.5, "100.00"},            // values beyond the range show its ends
+      {paramIdLevel, -3.0, "-60.00"},
+      {paramIdMasterTune, 40.0, "466.16"},
+      {paramIdModWheel, -0.5, "0.00"},
+      {paramIdModWheel, 1234567.891, "1.00"},
   };
   for (const auto& c : cases) {
     Steinberg_Vst_String128 text;
@@ -85,13 +87,16 @@ TEST_F(ControllerTest, TypedTextReadsBackNormalized) {
       {paramIdMasterTune, "440", 0.5},
       {paramIdLevel, "-30", 0.5},
       {paramIdChannelPressure, "0.75", 0.7500000000000001},  // 7 × 0.1 + 5 × (0.1 × 0.1)
-      {paramIdVolume, "150 %", 1.5},                          // not clamped
+      {paramIdVolume, "150 %", 1.0},                          // held to the range
       {paramIdVolume, "12.5 %", 0.125},                       // the number before the unit
       {paramIdVolume, "1e3", 0.01},                           // no exponent: 1
       {paramIdVolume, "0", 0.0},
       {paramIdModWheel, "-0", -0.0},
-      {paramIdPitchBend, "-.5", -0.5},
-      {paramIdLevel, "-90", -0.5},                            // not clamped
+      {paramIdPitchBend, "-.5", 0.0},
+      {paramIdPitchBend, ".25", 0.25},
+      {paramIdLevel, "-90", 0.0},                             // held to the range
+      {paramIdMasterTune, "1", 0.0},
+      {paramIdMasterTune, "9999", 1.0},
   };
   for (const auto& c : cases) {
     std::u16string in = wide(c.text);

@@ -58,7 +58,8 @@ TEST(DescriptorValues, StoredValueClampsButNeverRoundsTheRealParameters) {
   EXPECT_SAME_DOUBLE(paramStoredValue(volume, -0.25), 0.0);
   EXPECT_SAME_DOUBLE(paramStoredValue(volume, 0.123), paramMapToPlain(volume, 0.123));
   EXPECT_SAME_DOUBLE(paramStoredValue(tune, 0.3), paramMapToPlain(tune, 0.3));
-  EXPECT_TRUE(isnan(paramStoredValue(volume, NAN)));
+  EXPECT_SAME_DOUBLE(paramStoredValue(volume, NAN), 0.0);  // a NaN gives the range's low end
+  EXPECT_SAME_DOUBLE(paramStoredValue(tune, NAN), tune.minValue);
 }
 
 // The rounding bits no shipped parameter uses, on records made for the test.

@@ -8,13 +8,12 @@
 //
 // Invariants: the six IDs answer kResultOk and any other ID kResultFalse with
 // the buffer or output untouched (and so does text that holds no number, or
-// whose normalized value would not be finite); the text is terminated within 128 units
-// and holds only digits, "-", "." (and the letters of the forms for values
-// far outside every range); for real parameters at normalized 0 … 1 and for
-// every magnitude below 1e15 the text is the plain form, at most 6
-// characters for 0 … 1, and reads back to the value cut to two decimals;
-// text read back gives the number an independent reading of the format
-// gives, bit for bit.
+// whose normalized value would not be finite); the text shows the value held
+// to its parameter's range (a NaN as the range's low end), so whatever the
+// double it is terminated within 128 units, holds only digits, "-" and ".",
+// has at most 6 characters and reads back to the held value cut to two
+// decimals; text read back gives the number an independent reading of the
+// format gives, held to 0 … 1, bit for bit.
 #include "tests/fuzz/plugin_under_test.h"
 
 #include <vector>
@@ -66,9 +65,6 @@ double referenceRead(const Steinberg_Vst_TChar* t, size_t* digits = nullptr) {
 }
 
 bool isPlainChar(Steinberg_Vst_TChar c) { return (c >= '0' && c <= '9') || c == '-' || c == '.'; }
-bool isFormChar(Steinberg_Vst_TChar c) {
-  return isPlainChar(c) || c == 'e' || c == 'n' || c == 'a' || c == 'i' || c == 'f';
-}
 
 void stringByValue(Steinberg_Vst_IEditController* c, FuzzInput& in) {
   const Steinberg_Vst_ParamID id = pickId(in);
@@ -87,24 +83,18 @@ void stringByValue(Steinberg_Vst_IEditController* c, FuzzInput& in) {
   while (length < kUnits && buffer[length] != 0) ++length;
   KV_FUZZ_CHECK(length < kUnits);
   KV_FUZZ_CHECK(length > 0);
-  bool plain = true;
-  for (size_t u = 0; u < length; ++u) {
-    KV_FUZZ_CHECK(isFormChar(buffer[u]));
-    plain = plain && isPlainChar(buffer[u]);
-  }
-  const double shown = i < 3 ? paramMapToPlain(parameterDataOfEntry(static_cast<size_t>(i)), value) : value;
-  const bool inUnitRange = value >= 0.0 && value <= 1.0;
-  if (inUnitRange) KV_FUZZ_CHECK(length <= 6);
-  if (fabs(shown) < 1e15) {
-    KV_FUZZ_CHECK(plain);
-    // Two decimals cut toward zero: what reads back lies within 0.01 of the
-    // value (plus the rounding of the digit steps), on its side of zero.
-    const double back = referenceRead(buffer.data());
-    const double slack = 0.01 + fabs(shown) * 1e-12;
-    KV_FUZZ_CHECK(fabs(back) <= fabs(shown) + fabs(shown) * 1e-12);
-    KV_FUZZ_CHECK(fabs(shown) - fabs(back) <= slack);
-    if (back != 0.0) KV_FUZZ_CHECK((back < 0) == (shown < 0));
-  }
+  for (size_t u = 0; u < length; ++u) KV_FUZZ_CHECK(isPlainChar(buffer[u]));
+  KV_FUZZ_CHECK(length <= 6);
+  const double shown = i < 3 ? paramClampPlain(parameterDataOfEntry(static_cast<size_t>(i)),
+                                               paramMapToPlain(parameterDataOfEntry(static_cast<size_t>(i)), value))
+                             : paramClampNormalized(value);
+  // Two decimals cut toward zero: what reads back lies within 0.01 of the
+  // value (plus the rounding of the digit steps), on its side of zero.
+  const double back = referenceRead(buffer.data());
+  const double slack = 0.01 + fabs(shown) * 1e-12;
+  KV_FUZZ_CHECK(fabs(back) <= fabs(shown) + fabs(shown) * 1e-12);
+  KV_FUZZ_CHECK(fabs(shown) - fabs(back) <= slack);
+  if (back != 0.0) KV_FUZZ_CHECK((back < 0) == (shown < 0));
 }
 
 void valueByString(Steinberg_Vst_IEditController* c, FuzzInput& in) {
@@ -134,7 +124,7 @@ void valueByString(Steinberg_Vst_IEditController* c, FuzzInput& in) {
       KV_FUZZ_CHECK(bitsOf(out) == bitsOf(sentinel));
     } else {
       KV_FUZZ_CHECK(r == Steinberg_kResultOk);
-      KV_FUZZ_CHECK(bitsOf(out) == bitsOf(expected));
+      KV_FUZZ_CHECK(bitsOf(out) == bitsOf(paramClampNormalized(expected)));
     }
   }
   free(text);

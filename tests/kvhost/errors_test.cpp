@@ -2,6 +2,7 @@
 // plug-in call: the call and its result code) and a non-zero exit status: 2
 // for a wrong command line, 1 for the bundle, the plug-in or the output.
 #include <gtest/gtest.h>
+#include <math.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,12 +124,18 @@ TEST_F(Errors, FilesThatCannotBeRead) {
 }
 
 TEST_F(Errors, PluginAndOutputRefusals) {
-  const std::string state = dir_ + "/short.state";
+  const std::string state = dir_ + "/short.state", empty = dir_ + "/empty.state", nan = dir_ + "/nan.state";
   kvtest::writeFile(state, std::string(7, '\0'));
+  kvtest::writeFile(empty, "");
+  const float values[2] = {75.0f, NAN};
+  kvtest::writeFile(nan, std::string(reinterpret_cast<const char*>(values), sizeof values));
   const std::string b = KV_TEST_BUNDLE_CLASS;
   expectAll({
       {"state of the wrong size", {"render", b, "-o", dir_ + "/x.wav", "--state", state}, 1,
-       "the plug-in refuses the state file " + state + ": IComponent::setState returned kResultFalse (1)"},
+       "the plug-in refuses the state file " + state + ": not a state of this plug-in: 7 bytes, expected 8"},
+      {"empty state", {"render", b, "-o", dir_ + "/x.wav", "--state", empty}, 1, "not a state of this plug-in: 0 bytes, expected 8"},
+      {"state holding a NaN", {"render", b, "-o", dir_ + "/x.wav", "--state", nan}, 1,
+       "not a state of this plug-in: its Master tune is not a number"},
       {"output folder missing", {"render", b, "-o", dir_ + "/no/such/folder/x.wav", "--length", "0.1"}, 1,
        "cannot write " + std::string() + dir_ + "/no/such/folder/x.wav"},
   });
@@ -159,7 +166,7 @@ TEST_F(Errors, AFailedRenderLeavesThePreviousTakeAndState) {
        "proxy: setActive(1) 0\nproxy: setProcessing(1) 1\nproxy: setActive(0) 0\nproxy: terminate\n"},
       {"process refused", fakes + "/kv_fake_refuses_process.vst3", take, -1, "IAudioProcessor::process returned kResultFalse (1)",
        "proxy: setActive(0) 0\nproxy: terminate\n"},
-      {"sound file past the size limit", KV_TEST_BUNDLE_FUNCTION, take, 100000, "cannot write " + take + ": System error : File too large.", ""},
+      {"sound file past the size limit", KV_TEST_BUNDLE_FUNCTION, take, 100000, "cannot write " + take + ": File too large", ""},
       {"state file past the size limit", KV_TEST_BUNDLE_FUNCTION, "-", 4, "cannot write the state file " + state + ": File too large", ""},
   };
   for (const Failure& c : cases) {
@@ -197,11 +204,12 @@ TEST_F(Errors, StandardOutputThatCannotBeWritten) {
       {"info --json", {"info", b, "--json"}, kvtest::Stdout::full, 1, 0, full + "No space left on device"},
       {"--help", {"--help"}, kvtest::Stdout::full, 1, 0, full + "No space left on device"},
       {"--version", {"--version"}, kvtest::Stdout::full, 1, 0, full + "No space left on device"},
-      {"the render's summary", {"render", b, "-o", out, "--length", "0.1"}, kvtest::Stdout::full, 1, 0,
+      {"the render's summary", {"render", b, "-o", out, "--note", "69:0:0.05", "--length", "0.1"}, kvtest::Stdout::full, 1, 0,
        full + "No space left on device"},
-      {"the sound", {"render", b, "-o", "-", "--length", "0.1"}, kvtest::Stdout::full, 1, 0,
+      {"the sound", {"render", b, "-o", "-", "--note", "69:0:0.05", "--length", "0.1"}, kvtest::Stdout::full, 1, 0,
        full + "System error : No space left on device"},
-      {"the sound into a closed pipe", {"render", b, "-o", "-", "--length", "0.1"}, kvtest::Stdout::closedPipe, -1, SIGPIPE, ""},
+      {"the sound into a closed pipe", {"render", b, "-o", "-", "--note", "69:0:0.05", "--length", "0.1"},
+       kvtest::Stdout::closedPipe, -1, SIGPIPE, ""},
   };
   for (const Output& c : cases) {
     SCOPED_TRACE(c.what);

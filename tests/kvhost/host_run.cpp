@@ -115,6 +115,41 @@ HostRun runProgram(const std::string& program, const std::vector<std::string>& a
   return r;
 }
 
+StartedProgram startProgram(const std::string& program, const std::vector<std::string>& args) {
+  StartedProgram s;
+  s.dir = makeTempDir();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(open((s.dir + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+    dup2(open((s.dir + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  s.pid = pid;
+  return s;
+}
+
+HostRun waitProgram(const StartedProgram& s) {
+  HostRun r;
+  int status = 0;
+  struct rusage usage = {};
+  if (s.pid > 0 && wait4(s.pid, &status, 0, &usage) == s.pid) {
+    if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+  }
+  r.peakRssKiB = usage.ru_maxrss;
+  r.out = readFile(s.dir + "/stdout");
+  r.err = readFile(s.dir + "/stderr");
+  unlink((s.dir + "/stdout").c_str());
+  unlink((s.dir + "/stderr").c_str());
+  rmdir(s.dir.c_str());
+  return r;
+}
+
 WavData readWav(const std::string& path) {
   WavData w;
   SF_INFO info = {};

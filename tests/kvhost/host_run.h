@@ -25,6 +25,15 @@ enum class Stdout { file, pipe, closedPipe, discard, full };
 HostRun runProgram(const std::string& program, const std::vector<std::string>& args, Stdout stdoutTo = Stdout::file,
                    long long fileSizeLimit = -1);
 
+// A program started and not waited for yet (its standard output and error
+// go to files); waitProgram collects it as runProgram does.
+struct StartedProgram {
+  int pid = -1;
+  std::string dir;
+};
+StartedProgram startProgram(const std::string& program, const std::vector<std::string>& args);
+HostRun waitProgram(const StartedProgram& started);
+
 // A fresh empty folder for one test's files.
 std::string makeTempDir();
 

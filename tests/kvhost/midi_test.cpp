@@ -51,6 +51,45 @@ TEST(MidiFile, PlaysAsTheSameNotesOnTheCommandLine) {
   rmdir(dir.c_str());
 }
 
+// The order of options and the MIDI file does not matter: a --note before
+// the song still leaves the song a song, and both play.
+TEST(MidiFile, OptionsBeforeOrAfterTheSongPlayTheSame) {
+  const std::string dir = kvtest::makeTempDir();
+  const std::string song = dir + "/song.mid";
+  kvtest::writeFile(song, kvtest::exampleSong());
+  const kvtest::RenderRun typed = render({"--note", "60:0:0.5:100", "--note", "64:1:1.5:80", "--note", "69:2:3:127",
+                                          "--note", "72:3.5:4", "--length", "4.5", "--param", "Volume=100"});
+  ASSERT_EQ(typed.run.status, 0) << typed.run.err;
+  for (const Args& order : {Args{"--note", "72:3.5:4", song, "--length", "4.5", "--param", "Volume=100"},
+                            Args{song, "--note", "72:3.5:4", "--param", "Volume=100", "--length", "4.5"},
+                            Args{"--length", "4.5", "--param", "Volume=100", "--note", "72:3.5:4", "--midi", song}}) {
+    SCOPED_TRACE(order[0]);
+    const kvtest::RenderRun r = render(order);
+    ASSERT_EQ(r.run.status, 0) << r.run.err;
+    EXPECT_NE(r.run.out.find(song + ": 2 tracks, 4 notes played"), std::string::npos) << r.run.out;
+    EXPECT_TRUE(kvtest::sameBits(typed.wav.samples, r.wav.samples));
+  }
+  unlink(song.c_str());
+  rmdir(dir.c_str());
+}
+
+// Channel pressure reaches the controller's mapping, and so the processor,
+// as its MIDI input Channel Pressure parameter at value / 127.
+TEST(MidiFile, ChannelPressureReachesItsParameter) {
+  const std::string dir = kvtest::makeTempDir();
+  const std::string song = dir + "/pressure.mid";
+  kvtest::writeFile(song, kvtest::midiHeader(0, 1, 480) + kvtest::midiChunk("MTrk", std::string("\x00\xD3\x5A\x83\x60\xD3\x7F\x00\xFF\x2F\x00", 11)));
+  const kvtest::RenderRun r =
+      kvtest::renderWav(KV_TEST_KVHOST, std::string(KV_TEST_FAKE_BUNDLES) + "/kv_fake_proxy.vst3", {song, "--length", "0.6"});
+  ASSERT_EQ(r.run.status, 0) << r.run.err;
+  char expected[128];
+  snprintf(expected, sizeof expected, "proxy: change 0x03A468FF %a\nproxy: change 0x03A468FF %a\n", 90 / 127.0, 1.0);
+  EXPECT_NE(r.run.err.find(expected), std::string::npos) << r.run.err;
+  EXPECT_NE(r.run.out.find("2 controller messages as parameter changes, 0 with no assignment"), std::string::npos) << r.run.out;
+  unlink(song.c_str());
+  rmdir(dir.c_str());
+}
+
 // The MIDI file the README's examples play is the song above, byte for byte.
 TEST(MidiFile, TheShippedExampleIsTheTestedSong) {
   EXPECT_EQ(kvtest::readFile(KV_TEST_EXAMPLE_SONG), kvtest::exampleSong());
@@ -129,6 +168,54 @@ TEST(MidiFile, PlaysAsTheNotesTypedWithItsWarnings) {
        "1 tracks, 1 notes played"},
       {"every lost note is counted", kvtest::midiHeader(1, 1, 480) + kvtest::midiChunk("MTrk", sixLost + end), {"--length", "1"}, 3,
        "3 more such notes", "1 tracks, 0 notes played"},
+
+      // Notes belong to channels, not tracks.
+      {"a note-off in another track than its note-on ends it",
+       kvtest::midiHeader(1, 2, 480) + kvtest::midiChunk("MTrk", s("\x00\x90\x45\x64", 4) + end) +
+           kvtest::midiChunk("MTrk", s("\x83\x60\x80\x45\x00", 5) + end),
+       {"--note", "69:0:0.5:100"}, 0, "", "2 tracks, 1 notes played"},
+      {"a key struck twice is two notes with the gap between them",
+       kvtest::midiHeader(0, 1, 480) + kvtest::midiChunk("MTrk", s("\x00\x90\x45\x64\x83\x60\x45\x00\x83\x60\x45\x64\x83\x60\x45\x00", 16) + end),
+       {"--note", "69:0:0.5:100", "--note", "69:1:1.5:100"}, 0, "", "1 tracks, 2 notes played"},
+      {"a key struck again while it sounds: one note-off ends both",
+       kvtest::midiHeader(0, 1, 480) + kvtest::midiChunk("MTrk", s("\x00\x90\x45\x64\x83\x60\x45\x50\x83\x60\x45\x00", 12) + end),
+       {"--note", "69:0:1:100", "--note", "69:0.5:1:80"}, 0, "", "1 tracks, 2 notes played"},
+      // Tempo changes of two tracks in time order: 120 bpm to tick 960 (1 s),
+      // 60 bpm (track 2) to tick 1440 (2 s), 30 bpm (track 1) on: tick 1920 is 4 s.
+      {"tempo changes of two tracks apply in time order",
+       kvtest::midiHeader(1, 2, 480) +
+           kvtest::midiChunk("MTrk", s("\x00\x90\x45\x64\x8B\x20\xFF\x51\x03\x1E\x84\x80\x83\x60\x80\x45\x00", 17) + end) +
+           kvtest::midiChunk("MTrk", s("\x87\x40\xFF\x51\x03\x0F\x42\x40\x83\x60\x90\x48\x64\x81\x70\x48\x00", 17) + end),
+       {"--note", "69:0:4:100", "--note", "72:2:3:100"}, 0, "", "2 tracks, 2 notes played"},
+      // SMPTE 29 is 29.97 frames a second: 100 ticks a frame, tick 3000 is
+      // 1.001 s and tick 30000 10.01 s (at 29 or 30 frames, elsewhere).
+      {"an SMPTE division of 29 frames counts 29.97 a second",
+       kvtest::midiHeader(0, 1, 0xE364) + kvtest::midiChunk("MTrk", s("\x97\x38\x90\x45\x64\x81\xD2\x78\x45\x00", 10) + end),
+       {"--note", "69:1.001:10.01:100"}, 0, "", "1 tracks, 1 notes played"},
+
+      // What players accept: one warning each.
+      {"zero bytes after the last chunk",
+       kvtest::midiHeader(0, 1, 480) + kvtest::midiChunk("MTrk", s("\x00\x90\x45\x64\x83\x60\x45\x00", 8) + end) + s(5, '\0'),
+       {"--note", "69:0:0.5:100"}, 0, "byte 34: the file ends in 5 zero bytes after its last chunk; they are ignored",
+       "1 tracks, 1 notes played"},
+      {"a header announcing more tracks than the file holds", kvtest::exampleSong().substr(0, 58),
+       {"--note", "60:0:0.5:100", "--note", "64:1:1.5:80"}, 0,
+       "byte 58: the header announces 2 tracks, the file holds 1; what it holds is played", "1 tracks, 2 notes played"},
+      {"an empty track after those announced",
+       kvtest::midiHeader(0, 1, 480) + kvtest::midiChunk("MTrk", s("\x00\x90\x45\x64\x83\x60\x45\x00", 8) + end) +
+           kvtest::midiChunk("MTrk", ""),
+       {"--note", "69:0:0.5:100"}, 0, "byte 34: an empty track after the 1 track the header announces is ignored",
+       "1 tracks, 1 notes played"},
+      {"running status across a meta event",
+       kvtest::midiHeader(0, 1, 480) + kvtest::midiChunk("MTrk", s("\x00\x90\x45\x64\x83\x60\xFF\x01\x00\x00\x45\x00", 12) + end),
+       {"--note", "69:0:0.5:100"}, 0,
+       "byte 32: track 1 keeps a running status across a meta or system exclusive event, as players do",
+       "1 tracks, 1 notes played"},
+      {"running status across a system exclusive message",
+       kvtest::midiHeader(0, 1, 480) + kvtest::midiChunk("MTrk", s("\x00\x90\x45\x64\x83\x60\xF0\x01\xF7\x00\x45\x00", 12) + end),
+       {"--note", "69:0:0.5:100"}, 0,
+       "byte 32: track 1 keeps a running status across a meta or system exclusive event, as players do",
+       "1 tracks, 1 notes played"},
   };
   const std::string dir = kvtest::makeTempDir();
   const std::string song = dir + "/song.mid";
@@ -146,6 +233,9 @@ TEST(MidiFile, PlaysAsTheNotesTypedWithItsWarnings) {
     if (!c.warning.empty()) {
       EXPECT_NE(played.run.err.find("kvhost: warning: " + song + ": " + c.warning + "\n"), std::string::npos) << played.run.err;
     }
+    size_t fileWarnings = 0;
+    for (size_t at = 0; (at = played.run.err.find("kvhost: warning: " + song + ": byte ", at)) != std::string::npos; ++at) ++fileWarnings;
+    EXPECT_EQ(fileWarnings, c.warning.rfind("byte ", 0) == 0 ? 1u : 0u) << played.run.err;
     EXPECT_NE(played.run.out.find(song + ": " + c.summary), std::string::npos) << played.run.out;
   }
   unlink(song.c_str());

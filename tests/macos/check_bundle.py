@@ -6,13 +6,16 @@ The module NAME.vst3/Contents/MacOS/NAME, inspected with LLVM's tools:
     (--slice ARCH:MINIMUM, e.g. x86_64:10.13 arm64:11.0);
   - each slice a 64-bit dynamic library for its CPU whose minimum-version
     load command names its minimum, with the install name
-    NAME.vst3/Contents/MacOS/NAME; the arm64 slice carries a code
-    signature (LC_CODE_SIGNATURE), without which Apple silicon refuses it;
+    NAME.vst3/Contents/MacOS/NAME; the arm64 slice carries an ad hoc code
+    signature (LC_CODE_SIGNATURE), without which Apple silicon refuses it,
+    whose identifier is the bundle's CFBundleIdentifier (as codesign signs
+    a bundle) and whose page hashes match the slice;
     no slice's code has a fused multiply-add;
   - in each slice, the export trie holds exactly the expected names;
   - each slice loads only /usr/lib/libSystem.B.dylib and imports exactly the
     expected symbols from it (realpath through realpath$DARWIN_EXTSN,
-    nothing of a C++ runtime);
+    nothing of a C++ runtime, no maths function: the module computes every
+    value itself);
   - no build or source path is written in it.
 The bundle holds exactly the module, Contents/Info.plist (its keys checked
 against the descriptor, read from moduleinfo.json), Contents/PkgInfo
@@ -21,6 +24,7 @@ against the descriptor, read from moduleinfo.json), Contents/PkgInfo
 Exit status 0 when everything holds, 1 with one line per failure otherwise.
 """
 import argparse
+import hashlib
 import json
 import os
 import plistlib
@@ -34,7 +38,7 @@ import sys
 # (arm64) are the compiler's form of clearing memory, ___stack_chk_* its
 # stack protector.
 COMMON_IMPORTS = {
-    "___stack_chk_fail", "___stack_chk_guard", "_calloc", "_dladdr", "_exp", "_free", "_log",
+    "___stack_chk_fail", "___stack_chk_guard", "_calloc", "_dladdr", "_free",
     "_malloc", "_memcpy", "_realpath$DARWIN_EXTSN", "_sched_yield", "_strdup", "_strrchr", "_vsnprintf",
     "dyld_stub_binder",
 }
@@ -43,11 +47,19 @@ EXPECTED_IMPORTS = {"x86_64": COMMON_IMPORTS | {"___bzero"}, "arm64": COMMON_IMP
 CPU_TYPES = {0x01000007: "x86_64", 0x0100000C: "arm64"}
 HEADER_CPU = {"x86_64": "X86_64", "arm64": "ARM64"}
 FAT_MAGIC = 0xCAFEBABE
+# Code signature blobs (the kernel's cs_blobs.h).
+CS_SUPERBLOB, CS_CODEDIRECTORY, CS_SLOT_CODEDIRECTORY, CS_HASHTYPE_SHA256 = 0xFADE0CC0, 0xFADE0C02, 0, 2
 # A fused multiply-add rounds once where the source rounds twice: the bits
 # would differ from the other platforms'.
 FUSED_MULTIPLY_ADD = re.compile(r"\s(v?fn?m(add|sub)[a-z0-9]*|fml[as])\s[^\n]*")
 LIBSYSTEM = "/usr/lib/libSystem.B.dylib"
 CXX_RUNTIME = re.compile(r"^(__Z|___cxa_|___gxx_|__Unwind_|___cxx)")
+# The C library's maths functions (the names of tests/support/math_functions.cmake,
+# with macOS's leading underscore).
+MATH_FUNCTION = re.compile(
+    r"^_(a?sinh?|a?cosh?|a?tanh?|atan2|exp|exp2|expm1|log|log2|log10|log1p|logb|pow|sqrt|cbrt|hypot"
+    r"|floor|ceil|trunc|round|lround|llround|rint|lrint|llrint|nearbyint|fmod|remainder|remquo"
+    r"|modf|frexp|ldexp|scalbn|scalbln|ilogb|fma|fmin|fmax|fdim|erfc?|tgamma|lgamma|sincos)[fl]?$")
 
 
 def run(*command):
@@ -78,7 +90,43 @@ def fat_slices(data):
     return [CPU_TYPES.get(struct.unpack_from(">I", data, 8 + 20 * i)[0], "unknown") for i in range(count)]
 
 
-def check_slice(args, module, arch, min_version, failures):
+def fat_slice_bytes(data, arch):
+    """The bytes of one slice of a universal file."""
+    for i in range(struct.unpack_from(">I", data, 4)[0]):
+        cpu, _, offset, size, _ = struct.unpack_from(">IIIII", data, 8 + 20 * i)
+        if CPU_TYPES.get(cpu) == arch:
+            return data[offset:offset + size]
+    return b""
+
+
+def code_signature(macho, dataoff, datasize):
+    """(identifier, [(page, stored hash, computed hash)]) of the code
+    directory in a slice's signature (big-endian blobs: a super blob indexing
+    a CodeDirectory, whose code slots hash the slice's pages up to its code
+    limit), or raises ValueError."""
+    blob = macho[dataoff:dataoff + datasize]
+    magic, _, count = struct.unpack_from(">III", blob, 0)
+    if magic != CS_SUPERBLOB:
+        raise ValueError(f"signature magic {magic:#x}, expected {CS_SUPERBLOB:#x}")
+    for i in range(count):
+        kind, offset = struct.unpack_from(">II", blob, 12 + 8 * i)
+        if kind != CS_SLOT_CODEDIRECTORY:
+            continue
+        cd = blob[offset:]
+        magic, _, _, _, hash_offset, ident_offset, _, code_slots, code_limit, hash_size, hash_type, _, page_log = \
+            struct.unpack_from(">IIIIIIIIIBBBB", cd, 0)
+        if magic != CS_CODEDIRECTORY or hash_type != CS_HASHTYPE_SHA256 or hash_size != 32:
+            raise ValueError(f"code directory magic {magic:#x}, hash type {hash_type}, size {hash_size}")
+        identifier = cd[ident_offset:cd.index(b"\0", ident_offset)].decode()
+        page = 1 << page_log
+        hashes = [(n, cd[hash_offset + 32 * n:hash_offset + 32 * (n + 1)],
+                   hashlib.sha256(macho[n * page:min((n + 1) * page, code_limit)]).digest())
+                  for n in range(code_slots)]
+        return identifier, hashes
+    raise ValueError("no code directory in the signature")
+
+
+def check_slice(args, module, arch, min_version, identifier, failures):
     def fail(text):
         failures.append(f"{arch} slice: {text}")
 
@@ -99,6 +147,18 @@ def check_slice(args, module, arch, min_version, failures):
     signatures = [c for c in commands if c["cmd"] == "LC_CODE_SIGNATURE"]
     if arch == "arm64" and len(signatures) != 1:
         fail(f"{len(signatures)} code signatures, expected one (ad hoc)")
+    elif signatures:
+        with open(module, "rb") as f:
+            macho = fat_slice_bytes(f.read(), arch)
+        try:
+            signed, hashes = code_signature(macho, int(signatures[0]["dataoff"]), int(signatures[0]["datasize"]))
+            if signed != identifier:
+                fail(f"signed with the identifier {signed!r}, expected the bundle's {identifier!r}")
+            stale = [n for n, stored, computed in hashes if stored != computed]
+            if not hashes or stale:
+                fail(f"code signature: {len(hashes)} page hashes, pages {stale} do not match")
+        except (ValueError, struct.error) as error:
+            fail(f"unreadable code signature: {error}")
 
     fused = FUSED_MULTIPLY_ADD.search(run(*objdump, "--disassemble", module))
     if fused:
@@ -132,6 +192,9 @@ def check_slice(args, module, arch, min_version, failures):
     cxx = sorted(s for s in imports if CXX_RUNTIME.match(s))
     if cxx:
         fail(f"C++ runtime symbols imported: {cxx}")
+    maths = sorted(s for s in imports if MATH_FUNCTION.match(s))
+    if maths:
+        fail(f"maths functions imported: {maths}")
     if "_realpath" in imports:
         fail("plain _realpath imported: macOS gives realpath(path, NULL) as _realpath$DARWIN_EXTSN")
     if set(imports) != EXPECTED_IMPORTS[arch]:
@@ -140,7 +203,7 @@ def check_slice(args, module, arch, min_version, failures):
         fail(f"imports differ: unexpected {extra}, missing {missing}")
 
 
-def check_module(args, module, failures):
+def check_module(args, module, identifier, failures):
     with open(module, "rb") as f:
         data = f.read()
     for path in args.forbid:
@@ -155,7 +218,14 @@ def check_module(args, module, failures):
         failures.append(f"slices {slices}, expected {sorted(expected)}")
     for arch in slices:
         if arch in expected:
-            check_slice(args, module, arch, expected[arch], failures)
+            check_slice(args, module, arch, expected[arch], identifier, failures)
+
+
+def bundle_identifier(info, name):
+    """CFBundleIdentifier from moduleinfo.json: the vendor's domain reversed,
+    then the module name with "-" for "_"."""
+    domain = re.sub(r"^[a-z]+://", "", info["Factory Info"]["URL"]).split("/")[0]
+    return ".".join(reversed(domain.split("."))) + "." + name.replace("_", "-")
 
 
 def check_bundle(args, failures):
@@ -173,8 +243,7 @@ def check_bundle(args, failures):
     with open(os.path.join(contents, "Resources", "moduleinfo.json"), "rb") as f:
         info = json.load(f)
     version = info["Version"]
-    domain = re.sub(r"^[a-z]+://", "", info["Factory Info"]["URL"]).split("/")[0]
-    identifier = ".".join(reversed(domain.split("."))) + "." + args.name.replace("_", "-")
+    identifier = bundle_identifier(info, args.name)
     expected_plist = {
         "CFBundleDevelopmentRegion": "en",
         "CFBundleExecutable": args.name,
@@ -216,8 +285,14 @@ def main():
 
     failures = []
     module = os.path.join(args.bundle, "Contents", "MacOS", args.name)
+    try:
+        with open(os.path.join(args.bundle, "Contents", "Resources", "moduleinfo.json"), "rb") as f:
+            identifier = bundle_identifier(json.load(f), args.name)
+    except (OSError, ValueError, KeyError) as error:
+        identifier = ""
+        failures.append(f"no bundle identifier from moduleinfo.json: {error}")
     if os.path.isfile(module):
-        check_module(args, module, failures)
+        check_module(args, module, identifier, failures)
     else:
         failures.append(f"no module at {module}")
     check_bundle(args, failures)

@@ -91,6 +91,13 @@ TEST_F(HandoffTest, MappingAndClampingPerParameter) {
       {paramIdMasterTune, 2.0, 1, static_cast<float>(466.1637615180899)},
       {paramIdMasterTune, -1.0, 1, static_cast<float>(415.304697579945)},
       {paramIdMasterTune, -INFINITY, 1, static_cast<float>(415.304697579945)},
+      {paramIdMasterTune, INFINITY, 1, static_cast<float>(466.1637615180899)},
+      {paramIdMasterTune, 1e300, 1, static_cast<float>(466.1637615180899)},
+      {paramIdMasterTune, -1.7976931348623157e308, 1, static_cast<float>(415.304697579945)},
+      {paramIdMasterTune, 4.9e-324, 1, static_cast<float>(415.304697579945)},
+      {paramIdVolume, -1.7976931348623157e308, 0, 0.0f},
+      {paramIdVolume, -0.0, 0, 0.0f},
+      {paramIdVolume, 4.9e-324, 0, 0.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.id << " " << c.normalized);

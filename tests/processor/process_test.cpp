@@ -33,8 +33,7 @@ TEST_F(ProcessTest, NoteEventsBecomeMidiMessagesInListOrder) {
       {kvhost::noteOff(2, 69, 0.0f), 0x82, 69, 0},
       {kvhost::noteOff(0, 64, 1.0f), 0x80, 64, 127},
       {kvhost::noteOff(0, 64, 1.0f / 128.0f), 0x80, 64, 0},  // a note-off's byte as it comes
-      {kvhost::noteOn(16, 60, 1.0f), 0x90, 60, 127},        // 0x90 | 16 = 0x90 | 0x10: no range check
-      {kvhost::noteOn(0x21, 0x1C5, 1.0f), 0xB1, 0xC5, 127},  // low 8 bits of channel and pitch
+      {kvhost::noteOn(1, 0x1C5, 1.0f), 0x91, 0xC5, 127},     // low 8 bits of pitch
       {kvhost::noteOn(0, 60, 2.0f), 0x90, 60, 254},          // 254: low 8 bits of 254
       {kvhost::noteOn(0, 60, 2.016f), 0x90, 60, 1},          // 256 wraps to 0: held at 1
       {kvhost::noteOn(0, 60, -1.0f), 0x90, 60, 0x81},        // -127 truncated, low 8 bits
@@ -58,6 +57,32 @@ TEST_F(ProcessTest, NoteEventsBecomeMidiMessagesInListOrder) {
     EXPECT_EQ(midi[i].bytes[0], cases[i].status);
     EXPECT_EQ(midi[i].bytes[1], cases[i].pitch);
     EXPECT_EQ(midi[i].bytes[2], cases[i].velocity);
+  }
+}
+
+// The event bus has channels 0 to 15; an event on any other channel is
+// skipped, whatever its low bits, and the events after it still arrive.
+TEST_F(ProcessTest, EventsOnChannelsTheBusLacksAreSkipped) {
+  const struct {
+    Steinberg_int16 channel;
+    bool taken;
+  } cases[] = {
+      {INT16_MIN, false}, {-1, false}, {0, true},    {1, true},     {15, true},    {16, false},   {17, false},
+      {32, false},        {48, false}, {112, false}, {127, false},  {128, false},  {256, false},  {INT16_MAX, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.channel);
+    Block b(32);
+    b.events.events = {kvhost::noteOn(c.channel, 60, 1.0f), kvhost::noteOff(c.channel, 60, 1.0f),
+                       kvhost::noteOn(2, 61, 1.0f)};
+    std::vector<engineCall> midi = midiOf(b);
+    ASSERT_EQ(midi.size(), c.taken ? 3u : 1u);
+    if (c.taken) {
+      EXPECT_EQ(midi[0].bytes[0], 0x90 | c.channel);
+      EXPECT_EQ(midi[1].bytes[0], 0x80 | c.channel);
+    }
+    EXPECT_EQ(midi.back().bytes[0], 0x92);
+    EXPECT_EQ(midi.back().bytes[1], 61);
   }
 }
 
@@ -232,6 +257,8 @@ TEST_F(ProcessTest, LevelReport) {
       {-90.0f, false, -60.0f, 0},  // below the floor again: nothing
       {3.0f, true, 0.0f, 1.0},
       {NAN, true, -60.0f, 0.0},
+      {INFINITY, true, 0.0f, 1.0},
+      {-INFINITY, true, -60.0f, 0.0},
       {-6.5f, true, -6.5f, (-6.5 + 60.0) / 60.0},
   };
   for (const Case& c : cases) {

@@ -6,8 +6,10 @@
 #     on aarch64 unless told not to), which would change the bits;
 #   - its dynamic symbol table defines exactly EXPORTS ("|"-separated,
 #     demangled);
-#   - it needs no library but libc.so.6 and libm.so.6, and nothing from the
-#     C++ runtime or libgcc_s.
+#   - it needs no library but libc.so.6 and libdl.so.2 (where a glibc
+#     before 2.34 keeps dladdr), nothing from the C++ runtime or libgcc_s,
+#     and no maths function (the module computes every value itself, so the
+#     C library's maths cannot change its bits).
 # Usage: cmake -DMODULE=<file> -DPLATFORM_DIR=<x86_64-linux|aarch64-linux> -DMACHINE=<readelf's name>
 #              -DEXPORTS=<a|b|…> -DNM=<nm> -DREADELF=<readelf> -DOBJDUMP=<objdump> -P check_module.cmake
 
@@ -85,6 +87,14 @@ foreach(line IN LISTS undefined_lines)
   endif()
 endforeach()
 
+# ---- No maths function ----
+include(${CMAKE_CURRENT_LIST_DIR}/../support/math_functions.cmake)
+foreach(line IN LISTS undefined_lines)
+  if(line MATCHES "U (${kv_math_function_regex})(@[^ ]*)?$")
+    list(APPEND failures "imports the maths function ${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+
 # ---- Needed libraries ----
 run_tool(readelf_out ${READELF} -d ${MODULE})
 string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[[^]\n]+\\]" needed_lines "${readelf_out}")
@@ -98,7 +108,7 @@ if(NOT "libc.so.6" IN_LIST needed)
   list(APPEND failures "libc.so.6 not among the needed libraries: ${needed}")
 endif()
 foreach(library IN LISTS needed)
-  if(NOT library STREQUAL "libc.so.6" AND NOT library STREQUAL "libm.so.6")
+  if(NOT library MATCHES "^(libc\\.so\\.6|libdl\\.so\\.2)$")
     list(APPEND failures "needs ${library}")
   endif()
 endforeach()

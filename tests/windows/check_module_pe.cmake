@@ -2,18 +2,35 @@
 #   - its export table holds exactly DllMain as ordinal 1 and
 #     GetPluginFactory as ordinal 2;
 #   - it imports only from Windows system DLLs and the C runtime (no
-#     libstdc++, libgcc or libwinpthread DLL);
-#   - the only math-library routines in it are exp and log (the double
-#     precision parameter mapping), called only from the controller and the
-#     parameter hand-off; the audio path calls none.
+#     libstdc++, libgcc or libwinpthread DLL; an MSVC-kind module the
+#     Universal C runtime and vcruntime140.dll, as a Visual Studio /MD build
+#     does);
+#   - it is stripped: no symbol table;
+#   - no maths routine of the C runtime is imported or linked in: the
+#     module's results do not depend on the runtime's maths (the names
+#     linked in are read from UNSTRIPPED, the same link before stripping,
+#     where there is one);
+#   - it needs no C runtime start-up: its code has no static constructors,
+#     no thread-local storage and no exit-time destructors, and an
+#     MSVC-kind module has no TLS directory and enters at DllMain itself.
 #
-#   cmake -DDLL=<file> [-DOBJECT=<module object>] -DOBJDUMP=<objdump> -DNM=<nm> -P check_module_pe.cmake
+#   cmake -DDLL=<file> [-DUNSTRIPPED=<file>] [-DOBJECT=<module objects>] -DKIND=mingw|msvc
+#         -DOBJDUMP=<objdump> -DNM=<nm> -P check_module_pe.cmake
+#
+# KIND is the compiler's: MinGW-w64 (GCC) or MSVC-style (cl.exe, clang-cl).
 
-foreach(var DLL OBJDUMP NM)
+foreach(var DLL KIND OBJDUMP NM)
   if(NOT ${var})
     message(FATAL_ERROR "${var} not given")
   endif()
 endforeach()
+if(KIND STREQUAL "mingw")
+  set(crt_dlls "msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+")
+elseif(KIND STREQUAL "msvc")
+  set(crt_dlls "ucrtbase|vcruntime140|api-ms-win-crt-[a-z0-9-]+")
+else()
+  message(FATAL_ERROR "KIND is '${KIND}', not mingw or msvc")
+endif()
 
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE pe RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -64,62 +81,92 @@ foreach(entry IN LISTS imports)
   string(STRIP "${dll}" dll)
   list(APPEND dlls ${dll})
   string(TOLOWER "${dll}" lower)
-  if(NOT lower MATCHES "^(kernel32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\\.dll$")
+  if(NOT lower MATCHES "^(kernel32|${crt_dlls})\\.dll$")
     list(APPEND failures "imports from ${dll}")
   endif()
 endforeach()
 
-# ---- Math routines -----------------------------------------------------------
-execute_process(COMMAND ${NM} ${DLL} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "nm ${DLL} failed")
+# ---- Stripped ----------------------------------------------------------------
+execute_process(COMMAND ${NM} ${DLL} OUTPUT_VARIABLE symbols ERROR_VARIABLE nm_error)
+if(NOT symbols STREQUAL "" OR NOT nm_error MATCHES "no symbols")
+  list(APPEND failures "not stripped: nm lists its symbols")
 endif()
-set(math_names "a?sinh?|a?cosh?|a?tanh?|atan2|exp|exp2|expm1|log|log2|log10|log1p|logb|pow|sqrt|cbrt|hypot")
-string(APPEND math_names "|floor|ceil|trunc|round|lround|llround|rint|lrint|llrint|nearbyint|fmod|remainder|remquo")
-string(APPEND math_names "|modf|frexp|ldexp|scalbn|scalbln|ilogb|fma|fmin|fmax|fdim|erfc?|tgamma|lgamma|sincos")
-string(REGEX MATCHALL "[0-9a-fA-F]+ [A-Za-z] (__imp_)?(${math_names})[fl]?\n" found "${symbols}")
+
+# ---- Math routines -----------------------------------------------------------
+# The module computes every value itself: no maths routine of the C runtime
+# is imported or linked in statically. The symbol table of the link
+# (MinGW-w64 writes one; an MSVC-style linker does not) and the names the
+# DLL imports.
+include(${CMAKE_CURRENT_LIST_DIR}/../support/math_functions.cmake)
+if(NOT UNSTRIPPED)
+  set(UNSTRIPPED ${DLL})
+endif()
+execute_process(COMMAND ${NM} ${UNSTRIPPED} OUTPUT_VARIABLE symbols ERROR_QUIET RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm ${UNSTRIPPED} failed")
+endif()
+string(REGEX MATCHALL "\n\t[0-9a-fA-F]+\t +[0-9]+  [A-Za-z_][A-Za-z0-9_]*" imported_names "${pe}")
+foreach(entry IN LISTS imported_names)
+  string(REGEX REPLACE "^.* " "" name "${entry}")
+  string(APPEND symbols "0 I ${name}\n")
+endforeach()
+string(REGEX MATCHALL "[0-9a-fA-F]* *[A-Za-z] (__imp_)?${kv_math_function_regex}\n" found "${symbols}")
 set(math "")
 foreach(entry IN LISTS found)
-  string(REGEX REPLACE "^[0-9a-fA-F]+ [A-Za-z] (__imp_)?" "" name "${entry}")
+  string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] (__imp_)?" "" name "${entry}")
   string(STRIP "${name}" name)
   list(APPEND math ${name})
 endforeach()
 list(REMOVE_DUPLICATES math)
 list(SORT math)
 list(JOIN math ", " math_text)
-if(NOT math STREQUAL "exp;log")
-  list(APPEND failures "math routines linked in are '${math_text}', expected 'exp, log'")
+if(math)
+  list(APPEND failures "math routines imported or linked in: ${math_text}")
 endif()
 
-# ---- Who calls them -----------------------------------------------------------
-# OBJECT (optional): the module's compiled translation unit. Every function
-# in it that calls exp or log must be a value mapping of the controller or
-# of the parameter hand-off (inlined into pluginProcess).
+# ---- No C runtime start-up ---------------------------------------------------
+# Static constructors (.ctors, .init_array, MSVC's .CRT$XC* and .CRT$XI*),
+# thread-local data (.tls, and TLS callbacks in .CRT$XL*) and what code with
+# them calls: exit-time destructors, thread-safe statics, TLS access.
 if(OBJECT)
-  execute_process(COMMAND ${OBJDUMP} -d -r -C ${OBJECT} OUTPUT_VARIABLE code RESULT_VARIABLE rc)
+  execute_process(COMMAND ${OBJDUMP} -h ${OBJECT} OUTPUT_VARIABLE sections RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "objdump -d ${OBJECT} failed")
+    message(FATAL_ERROR "objdump -h ${OBJECT} failed")
   endif()
-  string(REPLACE ";" "," code "${code}")
-  string(REPLACE "\n" ";" lines "${code}")
-  set(function "")
-  set(callers "")
-  foreach(line IN LISTS lines)
-    if(line MATCHES "^[0-9a-f]+ <([^(>]+)")
-      set(function "${CMAKE_MATCH_1}")
-    elseif(line MATCHES "REL32[ \t]+(exp|log)$")
-      list(APPEND callers "${function}")
-    endif()
+  string(REGEX MATCHALL "\n *[0-9]+ (\\.ctors|\\.dtors|\\.init_array|\\.fini_array|\\.tls|\\.CRT\\$X[CIL])[^ \n]*" startup "${sections}")
+  foreach(entry IN LISTS startup)
+    string(REGEX REPLACE "^[\n ]*[0-9]+ " "" name "${entry}")
+    list(APPEND failures "section ${name} in the module's code needs the C runtime's start-up")
   endforeach()
-  list(REMOVE_DUPLICATES callers)
-  if(NOT callers)
-    list(APPEND failures "no caller of exp or log found in ${OBJECT}")
+  execute_process(COMMAND ${NM} -u ${OBJECT} OUTPUT_VARIABLE undefined RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "nm -u ${OBJECT} failed")
   endif()
-  foreach(caller IN LISTS callers)
-    if(NOT caller MATCHES "^(controller[A-Za-z]+|pluginProcess|processParams|paramMapToPlain|paramMapToNormalized|paramStoredValue)$")
-      list(APPEND failures "${caller} calls exp or log")
-    endif()
+  string(REGEX MATCHALL "U (__imp_)?(atexit|_onexit|__cxa_atexit|__dso_handle|_tls_index|_Init_thread_[a-z]+|__emutls_[a-z_]+)\n" startup "${undefined}")
+  foreach(entry IN LISTS startup)
+    string(REGEX REPLACE "^U |\n$" "" name "${entry}")
+    list(APPEND failures "the module's code uses ${name}, which needs the C runtime's start-up")
   endforeach()
+endif()
+if(KIND STREQUAL "msvc")
+  # No CRT start-up code is linked in, so the entry point is DllMain itself
+  # (ordinal 1), and there is no TLS directory for the loader to set up.
+  string(REGEX MATCH "AddressOfEntryPoint[ \t]+([0-9a-fA-F]+)" _ "${pe}")
+  set(entry_point "${CMAKE_MATCH_1}")
+  string(REGEX MATCH "\\[ *0\\] \\+base\\[ *1\\] ([0-9a-fA-F]+) Export RVA" _ "${pe}")
+  set(dllmain "${CMAKE_MATCH_1}")
+  if(entry_point STREQUAL "" OR dllmain STREQUAL "")
+    list(APPEND failures "entry point or DllMain's address not found")
+  else()
+    math(EXPR entry_point "0x${entry_point}")
+    math(EXPR dllmain "0x${dllmain}")
+    if(NOT entry_point EQUAL dllmain)
+      list(APPEND failures "enters at ${entry_point}, not at DllMain (${dllmain}): C runtime start-up linked in")
+    endif()
+  endif()
+  if(NOT pe MATCHES "Entry 9 0+ 0+ Thread Storage Directory")
+    list(APPEND failures "has a TLS directory")
+  endif()
 endif()
 
 if(failures)
@@ -127,6 +174,4 @@ if(failures)
   message(FATAL_ERROR "${DLL}:\n  ${text}")
 endif()
 list(JOIN dlls ", " dlls_text)
-list(JOIN callers ", " callers_text)
-message(STATUS "${DLL}: exports DllMain@1, GetPluginFactory@2; imports from ${dlls_text}; math routines ${math_text}"
-               " called from ${callers_text}")
+message(STATUS "${DLL}: exports DllMain@1, GetPluginFactory@2; imports from ${dlls_text}; no math routines")

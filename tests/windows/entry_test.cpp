@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "tests/windows/module_flavours.h"
 #include "tests/windows/module_library.h"
 
 namespace {
@@ -30,7 +31,7 @@ std::string windowsNarrowPathOf(const std::string& unixPath) {
 
 class Probe {
  public:
-  explicit Probe(const char* modulePath) : module(modulePath) {
+  explicit Probe(const std::string& modulePath) : module(modulePath) {
     dllMain = reinterpret_cast<DllMainFn>(module.ordinal(1));
     probe = reinterpret_cast<ProbeFn>(module.ordinal(2));
   }
@@ -44,23 +45,32 @@ class Probe {
   ProbeFn probe = nullptr;
 };
 
+// The probe bundle at an ordinary path, and its copy at a deep one.
+std::string probeBundle() { return kvwin::testFilePath("KV_PROBE_BUNDLE"); }
+std::string deepProbeBundle() { return kvwin::testFilePath("KV_PROBE_DEEP_BUNDLE"); }
+// The module file in a bundle; empty (the load says what is missing) when the
+// bundle is not given.
+std::string probeModule(const std::string& bundle, const char* file) {
+  return bundle.empty() ? std::string() : bundle + "/Contents/x86_64-win/" + file;
+}
+
 DWORD WINAPI idleThread(LPVOID) { return 0; }
 
 TEST(ModuleEntry, LoaderAttachFindsBothDirectoriesWithBackslashes) {
-  Probe p(KV_PROBE_BUNDLE "/Contents/x86_64-win/kv_entry_probe.vst3");
+  Probe p(probeModule(probeBundle(), "kv_entry_probe.vst3"));
   ASSERT_TRUE(p.module.loaded()) << p.module.error();
   ASSERT_NE(p.probe, nullptr);
   const EntryState s = p.state();
   EXPECT_EQ(s.refs, 1);
   ASSERT_NE(s.bindir, nullptr);
   ASSERT_NE(s.datadir, nullptr);
-  const std::string bundle = windowsNarrowPathOf(KV_PROBE_BUNDLE);
+  const std::string bundle = windowsNarrowPathOf(probeBundle());
   EXPECT_EQ(std::string(s.bindir), bundle + "\\Contents\\x86_64-win");
   EXPECT_EQ(std::string(s.datadir), bundle + "\\Contents\\Resources");
 }
 
 TEST(ModuleEntry, CountsProcessAttachAndDetachAndIgnoresThreadNotifications) {
-  Probe p(KV_PROBE_BUNDLE "/Contents/x86_64-win/kv_entry_probe.vst3");
+  Probe p(probeModule(probeBundle(), "kv_entry_probe.vst3"));
   ASSERT_TRUE(p.module.loaded()) << p.module.error();
   ASSERT_NE(p.dllMain, nullptr);
   ASSERT_EQ(p.module.ordinal(1), p.module.symbol("DllMain"));
@@ -103,16 +113,16 @@ TEST(ModuleEntry, CountsProcessAttachAndDetachAndIgnoresThreadNotifications) {
   s = p.state();
   EXPECT_EQ(s.refs, 1);
   ASSERT_NE(s.bindir, nullptr);
-  EXPECT_EQ(std::string(s.bindir), windowsNarrowPathOf(KV_PROBE_BUNDLE) + "\\Contents\\x86_64-win");
+  EXPECT_EQ(std::string(s.bindir), windowsNarrowPathOf(probeBundle()) + "\\Contents\\x86_64-win");
   // FreeLibrary sends the detach that balances the loader's attach.
 }
 
 TEST(ModuleEntry, ReadsAModulePathLongerThanMaxPathCompletely) {
-  const std::string bundle = windowsNarrowPathOf(KV_PROBE_DEEP_BUNDLE);
+  const std::string bundle = windowsNarrowPathOf(deepProbeBundle());
   const std::string file = bundle + "\\Contents\\x86_64-win\\kv_entry_probe_deep.vst3";
   ASSERT_GT(file.size(), 259u) << "the deep copy must lie beyond MAX_PATH for this test to mean anything";
   ASSERT_GT(file.size(), 520u) << "the buffer must be doubled more than once";
-  Probe p(KV_PROBE_DEEP_BUNDLE "/Contents/x86_64-win/kv_entry_probe_deep.vst3");
+  Probe p(probeModule(deepProbeBundle(), "kv_entry_probe_deep.vst3"));
   ASSERT_TRUE(p.module.loaded()) << p.module.error();
   const EntryState s = p.state();
   EXPECT_EQ(s.refs, 1);

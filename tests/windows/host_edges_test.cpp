@@ -1,16 +1,21 @@
 // What a host at the edges of the rules gets from each built module, loaded
 // as a host loads it (on Linux, and under Wine in the Windows build): note-on
-// velocities that are soft, wrap or are not numbers; value text with no
-// usable number in it; Level readings the host could not take; 64-bit
-// samples.
+// velocities that are soft, wrap or are not numbers; note events on
+// channels the event bus does not have; value text with no usable number in
+// it; Level readings the host could not take; 64-bit samples; values that
+// are not finite or lie far outside every range; the Master tune mappings
+// that C libraries computed differently.
+#include <float.h>
 #include <gtest/gtest.h>
 #include <math.h>
+#include <stdint.h>
 #include <string.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "host/memory_stream.h"
 #include "host/process_block.h"
 #include "tests/support/bits.h"
 #include "tests/windows/module_flavours.h"
@@ -24,6 +29,9 @@ namespace {
 constexpr Steinberg_Vst_ParamID kVolume = 0x06DC463A;
 constexpr Steinberg_Vst_ParamID kMasterTune = 0x7C106F15;
 constexpr Steinberg_Vst_ParamID kLevel = 0x3D68AE84;
+constexpr Steinberg_Vst_ParamID kChannelPressure = 0x03A468FF;
+constexpr Steinberg_Vst_ParamID kPitchBend = 0x67750F56;
+constexpr Steinberg_Vst_ParamID kModWheel = 0x0FAD1EC0;
 
 constexpr double kRate = 44100.0;
 constexpr Steinberg_int32 kBlock = 512;
@@ -96,6 +104,45 @@ TEST_P(HostEdges, NoteOnVelocitiesThatSoundAndThatRelease) {
       EXPECT_EQ(fresh, 0.0f);
     }
     play({kvhost::noteOff(0, 60, 0.0f)});
+  }
+}
+
+// The event bus has 16 channels. A note event on any other channel neither
+// starts nor ends a note, whatever its low bits would make of a MIDI status
+// byte (a note-off on 16 or 17 a note-on, a note-on on 32 or 48 a control
+// change, on 256 a note-on on channel 0), and the rest of its block plays.
+TEST_P(HostEdges, NoteEventsOnChannelsTheBusLacksAreIgnored) {
+  ASSERT_TRUE(plugin->activate(kRate));
+  const struct {
+    Steinberg_int16 channel;
+    bool onTheBus;
+  } cases[] = {
+      {INT16_MIN, false}, {-1, false}, {0, true},    {9, true},     {15, true},    {16, false},
+      {17, false},        {32, false}, {48, false},  {112, false},  {256, false},  {INT16_MAX, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "channel " << c.channel);
+    const float fresh = play({kvhost::noteOn(c.channel, 69, 1.0f)});
+    const float offFromSilence = c.onTheBus ? 0.0f : play({kvhost::noteOff(c.channel, 69, 1.0f)});
+    play({kvhost::noteOff(0, 69, 0.0f)});
+    ASSERT_GT(play({kvhost::noteOn(0, 69, 1.0f)}), 0.1f);
+    const float overHeld = play({kvhost::noteOff(c.channel, 69, 0.0f)});
+    play({kvhost::noteOff(0, 69, 0.0f)});
+    // Events on the channel, then a note an octave above A4 on channel 3, in
+    // one block: the octave sounds.
+    auto b = block({kvhost::noteOn(c.channel, 60, 1.0f), kvhost::noteOff(c.channel, 60, 1.0f), kvhost::noteOn(3, 81, 1.0f)});
+    ASSERT_EQ(b->process(plugin->processor), Steinberg_kResultOk);
+    const std::vector<float> y(b->outputChannel(0, 0), b->outputChannel(0, 0) + b->samples());
+    EXPECT_NEAR(kvwin::frequencyOf(y, 0, y.size(), kRate), 880.0, 1.0) << "the block's other events were lost";
+    play({kvhost::noteOff(0, 81, 0.0f)});
+    if (c.onTheBus) {
+      EXPECT_GT(fresh, 0.1f) << "the note-on did not sound";
+      EXPECT_EQ(overHeld, 0.0f) << "the note-off did not release";
+    } else {
+      EXPECT_EQ(fresh, 0.0f) << "the note-on sounded";
+      EXPECT_EQ(offFromSilence, 0.0f) << "the note-off started a note";
+      EXPECT_GT(overHeld, 0.1f) << "the note-off released the held note";
+    }
   }
 }
 
@@ -190,6 +237,68 @@ TEST_P(HostEdges, SixtyFourBitSamplesAreRefused) {
   for (size_t i = 0; i < b->samples(); ++i) ASSERT_EQ(bitsOf(b->outputChannel(0, 0)[i]), bitsOf(kUntouched)) << i;
   EXPECT_EQ(b->out.size(), 0u);
   EXPECT_GT(play({}), 0.1f);  // the refused block's note-off was not taken either
+}
+
+// Whatever a host sends, what it gets back is finite and in its range:
+// plain values from normalizedParamToPlain, normalized values from
+// plainParamToNormalized, getParamNormalized after setParamNormalized, and
+// the value text and its reading. A NaN gives the range's low end. An ID
+// outside the table has the range 0 … 1 of a normalized value.
+TEST_P(HostEdges, EveryValueHandedBackIsFiniteAndInItsRange) {
+  Steinberg_Vst_IEditController* c = plugin->controller;
+  const struct {
+    Steinberg_Vst_ParamID id;
+    double low, high;  // the plain range
+  } params[] = {
+      {kVolume, 0.0, 100.0},        {kMasterTune, 415.304697579945, 466.1637615180899}, {kLevel, -60.0, 0.0},
+      {kChannelPressure, 0.0, 1.0}, {kPitchBend, 0.0, 1.0},                              {kModWheel, 0.0, 1.0},
+      {0x12345678, 0.0, 1.0},
+  };
+  const double inputs[] = {NAN,      -NAN,      INFINITY,  -INFINITY, 1e300, -1e300, DBL_MAX, -DBL_MAX,
+                           4.9e-324, -4.9e-324, DBL_MIN,   -0.0,      0.0,   0.5,    1.0,     -1.0,
+                           2.0,      415.0,     470.0,     -61.0};
+  for (const auto& p : params) {
+    const bool known = p.id != 0x12345678;
+    for (double v : inputs) {
+      SCOPED_TRACE(testing::Message() << std::hex << p.id << std::dec << " " << v);
+      const double plain = c->lpVtbl->normalizedParamToPlain(c, p.id, v);
+      EXPECT_TRUE(plain >= p.low && plain <= p.high) << plain;
+      const double normalized = c->lpVtbl->plainParamToNormalized(c, p.id, v);
+      EXPECT_TRUE(normalized >= 0.0 && normalized <= 1.0) << normalized;
+      if (v != v) {
+        EXPECT_EQ(bitsOf(plain), bitsOf(p.low));
+        EXPECT_EQ(bitsOf(normalized), bitsOf(0.0));
+      }
+      const Steinberg_tresult set = c->lpVtbl->setParamNormalized(c, p.id, v);
+      EXPECT_EQ(set, !known ? Steinberg_kResultFalse : v != v ? Steinberg_kInvalidArgument : Steinberg_kResultOk);
+      const double held = c->lpVtbl->getParamNormalized(c, p.id);
+      EXPECT_TRUE(held >= 0.0 && held <= 1.0) << held;
+      if (!known) continue;
+      Steinberg_Vst_String128 text;
+      ASSERT_EQ(c->lpVtbl->getParamStringByValue(c, p.id, v, text), Steinberg_kResultOk);
+      double back = -1.0;
+      ASSERT_EQ(c->lpVtbl->getParamValueByString(c, p.id, text, &back), Steinberg_kResultOk);
+      EXPECT_TRUE(back >= 0.0 && back <= 1.0) << back;
+    }
+  }
+}
+
+// The Master tune mappings that the C libraries of two platforms computed
+// differently, one ulp apart: every build stores, saves and reads back the
+// same bits (the correctly rounded exp and log give them).
+TEST_P(HostEdges, MasterTuneMapsToTheSameBitsOnEveryPlatform) {
+  Steinberg_Vst_IEditController* c = plugin->controller;
+  ASSERT_EQ(c->lpVtbl->setParamNormalized(c, kMasterTune, 0.72), Steinberg_kResultOk);
+  EXPECT_EQ(bitsOf(c->lpVtbl->getParamNormalized(c, kMasterTune)), 0x3fe70a3d70a3d707ull);
+
+  ASSERT_TRUE(plugin->activate(kRate));
+  auto b = block({kvhost::noteOn(0, 69, 1.0f)});
+  b->in.add(kMasterTune, {{0, 0.00046633909002016403}});
+  ASSERT_EQ(b->process(plugin->processor), Steinberg_kResultOk);
+  kvhost::MemoryStream state;
+  ASSERT_EQ(plugin->component->lpVtbl->getState(plugin->component, state.stream()), Steinberg_kResultOk);
+  const std::vector<uint8_t> expected = {0x00, 0x00, 0x48, 0x42, 0xdd, 0xa9, 0xcf, 0x43};  // 50 %, 415.327 Hz
+  EXPECT_EQ(state.bytes(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, HostEdges, ::testing::ValuesIn(kvwin::kModuleFlavours), kvwin::moduleFlavourName);

@@ -17,6 +17,10 @@ std::wstring windowsPathOf(const std::string& unixPath) {
 }
 
 ModuleLibrary::ModuleLibrary(const std::string& path) {
+  if (path.empty()) {
+    error_ = "no module file given (the test registration names it in an environment variable)";
+    return;
+  }
   HMODULE h = LoadLibraryW(windowsPathOf(path).c_str());
   if (h == nullptr) {
     error_ = "LoadLibraryW failed with error " + std::to_string(GetLastError()) + " for " + path;
@@ -43,6 +47,10 @@ void* ModuleLibrary::ordinal(unsigned n) const {
 #else
 
 ModuleLibrary::ModuleLibrary(const std::string& path) {
+  if (path.empty()) {
+    error_ = "no module file given (the test registration names it in an environment variable)";
+    return;
+  }
   handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle_ == nullptr) {
     const char* e = dlerror();

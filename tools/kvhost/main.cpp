@@ -14,6 +14,7 @@
 #include "tools/kvhost/info.h"
 #include "tools/kvhost/options.h"
 #include "tools/kvhost/render.h"
+#include "tools/kvhost/temporary_files.h"
 
 namespace {
 
@@ -46,8 +47,16 @@ int main(int argc, char** argv) {
   // SIGPIPE and without a word, also when the parent ignored that signal.
   // Past a file size limit a write fails with EFBIG, reported like a full
   // disk, instead of the process being killed half-way.
+  // A blocked SIGPIPE would stay pending while the write fails with EPIPE,
+  // so it is unblocked too.
   signal(SIGPIPE, SIG_DFL);
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  sigprocmask(SIG_UNBLOCK, &pipeSignal, nullptr);
   signal(SIGXFSZ, SIG_IGN);
+  // Interrupted, kvhost leaves no temporary file behind.
+  removeTemporaryFilesOnSignals();
   try {
     return run(argc, argv);
   } catch (const UsageError& e) {

@@ -1,7 +1,9 @@
 #include "tools/kvhost/midi_reader.h"
 
-#include <algorithm>
+#include <functional>
+#include <queue>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kvhost {
@@ -10,22 +12,6 @@ namespace {
 
 constexpr uint32_t kDefaultTempo = 500000;  // microseconds a quarter note: 120 bpm
 
-struct TempoChange {
-  uint64_t tick;
-  uint32_t microsPerQuarter;
-};
-
-// A note or controller message of one track, its times still in ticks.
-struct TickNote {
-  MidiNote note;
-  uint64_t on, off;
-  bool released;
-};
-struct TickControl {
-  MidiControl control;
-  uint64_t tick;
-};
-
 std::string tracksText(uint32_t n) { return std::to_string(n) + (n == 1 ? " track" : " tracks"); }
 
 std::string hexByte(uint8_t b) {
@@ -33,14 +19,10 @@ std::string hexByte(uint8_t b) {
   return std::string("0x") + digits[b >> 4] + digits[b & 15];
 }
 
+std::string byteText(size_t at) { return "byte " + std::to_string(at) + ": "; }
+
 // An SMPTE division's frames a second: its high byte, negated.
 int smpteFrames(uint16_t division) { return 256 - (division >> 8); }
-
-// The 14-bit pitch bend as the controller's mapping takes it: the centre
-// (8192) exactly 0.5, fully down 0 and fully up exactly 1, each half linear.
-double pitchBendNormalized(uint32_t v) {
-  return v <= 8192 ? static_cast<double>(v) / 16384.0 : 0.5 + static_cast<double>(v - 8192) / 16382.0;
-}
 
 uint32_t bigEndian(const uint8_t* p, int n) {
   uint32_t v = 0;
@@ -48,176 +30,226 @@ uint32_t bigEndian(const uint8_t* p, int n) {
   return v;
 }
 
-// One MTrk chunk's events, read in order. Every read checks the chunk's end.
-class TrackReader {
- public:
-  TrackReader(const uint8_t* file, size_t begin, size_t end, int number)
-      : file_(file), pos_(begin), end_(end), name_("track " + std::to_string(number)) {}
+[[noreturn]] void fail(size_t at, const std::string& what) { throw MidiFormatError(at, what); }
 
-  void read(std::vector<TickNote>& notes, std::vector<TickControl>& controls, std::vector<TempoChange>& tempos) {
-    // The notes still sounding, by channel and key; a note-off ends them all.
-    std::vector<std::vector<size_t>> held(16 * 128);
-    uint64_t tick = 0;
-    uint8_t running = 0;  // the last channel message's status; 0: none
-    while (pos_ < end_) {
-      tick += quantity(pos_, "a delta time", "a delta time");
-      const size_t at = pos_;
-      if (pos_ == end_) fail(at, name_ + " ends after a delta time, before its event");
-      uint8_t status = file_[pos_];
-      if (status < 0x80) {
-        if (running == 0) fail(at, name_ + " has a data byte (" + hexByte(status) + ") with no running status");
-        status = running;
-      } else {
-        ++pos_;
-      }
-      if (status == 0xFF) {
-        running = 0;
-        if (meta(at, tick, tempos)) return;
-      } else if (status == 0xF0 || status == 0xF7) {
-        running = 0;
-        skip(at, quantity(at, "a system exclusive message", "a system exclusive length"), "a system exclusive message");
-      } else if (status >= 0xF0) {
-        fail(at, name_ + " holds the status byte " + hexByte(status) + ", which no MIDI file holds");
-      } else {
-        running = status;
-        channelMessage(at, status, tick, held, notes, controls);
-      }
+// Ticks to seconds, asked in time order: by the tempo in effect for a
+// division in ticks a quarter note, directly for an SMPTE division (frames a
+// second times ticks a frame).
+class Clock {
+ public:
+  explicit Clock(uint16_t division) {
+    if (division & 0x8000) {
+      const int fps = smpteFrames(division);
+      const double framesPerSecond = fps == 29 ? 30.0 / 1.001 : fps;
+      ticksPerSecond_ = framesPerSecond * (division & 0xFF);
+    } else {
+      ticksPerQuarter_ = division;
     }
+  }
+  double seconds(uint64_t tick) const {
+    if (ticksPerSecond_ > 0) return static_cast<double>(tick) / ticksPerSecond_;
+    const double quarters = static_cast<double>(tick - tick_) / ticksPerQuarter_;
+    return start_ + quarters * (microsPerQuarter_ / 1e6);
+  }
+  // A set tempo at tick, not before any tick asked so far.
+  void setTempo(uint64_t tick, uint32_t microsPerQuarter) {
+    if (ticksPerSecond_ > 0) return;
+    start_ = seconds(tick);
+    tick_ = tick;
+    microsPerQuarter_ = microsPerQuarter;
   }
 
  private:
-  [[noreturn]] void fail(size_t at, const std::string& what) const { throw MidiFormatError(at, what); }
+  double ticksPerQuarter_ = 0, ticksPerSecond_ = 0;
+  uint64_t tick_ = 0;  // where the tempo in effect starts
+  uint32_t microsPerQuarter_ = kDefaultTempo;
+  double start_ = 0;  // seconds at tick_
+};
+
+struct TrackRange {
+  size_t begin, end;
+};
+
+// One MTrk chunk as it is read: the position of its next event and that
+// event's tick.
+struct Track {
+  size_t pos, end;
+  uint64_t tick = 0;
+  uint8_t running = 0;  // the last channel message's status; 0: none
+  bool crossed = false;  // a meta or system exclusive event since that message
+  std::string name;
+};
+
+// Reads every track in time order into song, or with song null only counts
+// what it would store (and finds every fault). Every read checks its
+// chunk's end.
+class SongReader {
+ public:
+  SongReader(const uint8_t* file, uint16_t division, const std::vector<TrackRange>& ranges, MidiSong* song,
+             std::vector<std::string>* warnings)
+      : file_(file), clock_(division), song_(song), warnings_(warnings) {
+    tracks_.reserve(ranges.size());
+    for (const TrackRange& r : ranges) {
+      tracks_.push_back({r.begin, r.end, 0, 0, false, "track " + std::to_string(tracks_.size() + 1)});
+    }
+    if (song_ != nullptr) held_.resize(16 * 128);
+  }
+
+  void run() {
+    // The tracks whose next event is waiting, soonest (then lowest) first.
+    using Next = std::pair<uint64_t, uint32_t>;
+    std::priority_queue<Next, std::vector<Next>, std::greater<Next>> waiting;
+    for (uint32_t i = 0; i < tracks_.size(); ++i)
+      if (startEvent(tracks_[i])) waiting.push({tracks_[i].tick, i});
+    while (!waiting.empty()) {
+      const uint32_t i = waiting.top().second;
+      waiting.pop();
+      Track& t = tracks_[i];
+      if (event(t) && startEvent(t)) waiting.push({t.tick, i});
+    }
+  }
+
+  size_t notes = 0, controls = 0;
+
+ private:
+  // Reads the delta time of the track's next event; false at the end of its chunk.
+  bool startEvent(Track& t) {
+    if (t.pos == t.end) return false;
+    t.tick += quantity(t, t.pos, "a delta time", "a delta time");
+    return true;
+  }
+
+  // Reads one event; false when it ends the track.
+  bool event(Track& t) {
+    const size_t at = t.pos;
+    if (t.pos == t.end) fail(at, t.name + " ends after a delta time, before its event");
+    uint8_t status = file_[t.pos];
+    if (status < 0x80) {
+      if (t.running == 0) fail(at, t.name + " has a data byte (" + hexByte(status) + ") with no running status");
+      if (t.crossed)
+        warnOnce(crossedWarned_, byteText(at) + t.name +
+                                     " keeps a running status across a meta or system exclusive event, as players do");
+      status = t.running;
+    } else {
+      ++t.pos;
+    }
+    if (status == 0xFF) {
+      t.crossed = true;
+      return !meta(t, at);
+    }
+    if (status == 0xF0 || status == 0xF7) {
+      t.crossed = true;
+      skip(t, at, quantity(t, at, "a system exclusive message", "a system exclusive length"), "a system exclusive message");
+    } else if (status >= 0xF0) {
+      fail(at, t.name + " holds the status byte " + hexByte(status) + ", which no MIDI file holds");
+    } else {
+      t.running = status;
+      t.crossed = false;
+      channelMessage(t, at, status);
+    }
+    return true;
+  }
+
+  void warnOnce(bool& warned, const std::string& what) {
+    if (warned || warnings_ == nullptr) return;
+    warned = true;
+    warnings_->push_back(what);
+  }
 
   // A variable-length quantity of at most four bytes (28 bits), part of the
   // event at `at`: `event` names that event, `quantity` the number.
-  uint32_t quantity(size_t at, const char* event, const char* quantity) {
-    const size_t start = pos_;
+  uint32_t quantity(Track& t, size_t at, const char* event, const char* quantity) {
+    const size_t start = t.pos;
     uint32_t v = 0;
     for (int i = 0; i < 4; ++i) {
-      if (pos_ == end_) fail(at, name_ + " ends inside " + event);
-      const uint8_t b = file_[pos_++];
+      if (t.pos == t.end) fail(at, t.name + " ends inside " + event);
+      const uint8_t b = file_[t.pos++];
       v = (v << 7) | (b & 0x7F);
       if (b < 0x80) return v;
     }
-    fail(start, name_ + " has " + quantity + " of more than four bytes");
+    fail(start, t.name + " has " + quantity + " of more than four bytes");
   }
 
-  void skip(size_t at, uint32_t length, const char* what) {
-    if (length > end_ - pos_) fail(at, name_ + " ends inside " + what);
-    pos_ += length;
+  void skip(Track& t, size_t at, uint32_t length, const char* what) {
+    if (length > t.end - t.pos) fail(at, t.name + " ends inside " + what);
+    t.pos += length;
   }
 
-  uint8_t dataByte(size_t at) {
-    if (pos_ == end_) fail(at, name_ + " ends inside a MIDI message");
-    const uint8_t b = file_[pos_];
-    if (b >= 0x80) fail(pos_, name_ + " has the status byte " + hexByte(b) + " inside a MIDI message");
-    ++pos_;
+  uint8_t dataByte(Track& t, size_t at) {
+    if (t.pos == t.end) fail(at, t.name + " ends inside a MIDI message");
+    const uint8_t b = file_[t.pos];
+    if (b >= 0x80) fail(t.pos, t.name + " has the status byte " + hexByte(b) + " inside a MIDI message");
+    ++t.pos;
     return b;
   }
 
   // Reads a meta event after its FF; true for the end of the track.
-  bool meta(size_t at, uint64_t tick, std::vector<TempoChange>& tempos) {
-    if (pos_ == end_) fail(at, name_ + " ends inside a meta event");
-    const uint8_t type = file_[pos_++];
-    const uint32_t length = quantity(at, "a meta event", "a meta event length");
-    const size_t body = pos_;
-    skip(at, length, "a meta event");
+  bool meta(Track& t, size_t at) {
+    if (t.pos == t.end) fail(at, t.name + " ends inside a meta event");
+    const uint8_t type = file_[t.pos++];
+    const uint32_t length = quantity(t, at, "a meta event", "a meta event length");
+    const size_t body = t.pos;
+    skip(t, at, length, "a meta event");
     if (type == 0x2F) return true;
     if (type == 0x51) {
-      if (length != 3) fail(at, name_ + " has a set tempo event of " + std::to_string(length) + " bytes (3 expected)");
+      if (length != 3) fail(at, t.name + " has a set tempo event of " + std::to_string(length) + " bytes (3 expected)");
       const uint32_t tempo = bigEndian(file_ + body, 3);
-      if (tempo == 0) fail(at, name_ + " sets a tempo of 0 microseconds a quarter note");
-      tempos.push_back({tick, tempo});
+      if (tempo == 0) fail(at, t.name + " sets a tempo of 0 microseconds a quarter note");
+      clock_.setTempo(t.tick, tempo);
+      if (song_ != nullptr) {
+        ++song_->tempoChanges;
+        if (t.tick == 0) song_->tempoBpm = 60e6 / tempo;
+      }
     }
     return false;
   }
 
-  void channelMessage(size_t at, uint8_t status, uint64_t tick, std::vector<std::vector<size_t>>& held,
-                      std::vector<TickNote>& notes, std::vector<TickControl>& controls) {
-    const int kind = status >> 4, channel = status & 15;
-    const uint8_t first = dataByte(at);
-    const uint8_t second = kind == 0xC || kind == 0xD ? 0 : dataByte(at);
-    switch (kind) {
-      case 0x9:
-        if (second > 0) {
-          held[channel * 128 + first].push_back(notes.size());
-          notes.push_back({{channel, first, second, 0, -1}, tick, 0, false});
-          break;
-        }
-        [[fallthrough]];  // velocity 0: a note-off
-      case 0x8:
-        for (size_t i : held[channel * 128 + first]) {
-          notes[i].off = tick;
-          notes[i].released = true;
-        }
-        held[channel * 128 + first].clear();
-        break;
-      case 0xB:
-        controls.push_back({{0, channel, first, second / 127.0}, tick});
-        break;
-      case 0xD:
-        controls.push_back({{0, channel, 128, first / 127.0}, tick});
-        break;
-      case 0xE:
-        controls.push_back({{0, channel, 129, pitchBendNormalized(first | (second << 7))}, tick});
-        break;
-      default:  // key pressure, program change: not played
-        break;
+  void channelMessage(Track& t, size_t at, uint8_t status) {
+    const int kind = status >> 4;
+    const uint8_t channel = status & 15;
+    const uint8_t first = dataByte(t, at);
+    const uint8_t second = kind == 0xC || kind == 0xD ? 0 : dataByte(t, at);
+    if (kind == 0x9 && second > 0) {
+      ++notes;
+      if (song_ != nullptr) {
+        held_[channel * 128 + first].push_back(static_cast<uint32_t>(song_->notes.size()));
+        song_->notes.push_back({clock_.seconds(t.tick), -1, channel, first, second});
+      }
+      return;
     }
+    if (kind == 0x8 || kind == 0x9) {  // a note-on of velocity 0 is a note-off
+      if (song_ == nullptr) return;
+      std::vector<uint32_t>& keys = held_[channel * 128 + first];
+      if (keys.empty()) return;
+      const double end = clock_.seconds(t.tick);
+      for (uint32_t i : keys) song_->notes[i].end = end;
+      keys.clear();
+      return;
+    }
+    uint16_t value;
+    uint8_t controller;
+    switch (kind) {
+      case 0xB: controller = first, value = second; break;
+      case 0xD: controller = 128, value = first; break;
+      case 0xE: controller = 129, value = static_cast<uint16_t>(first | (second << 7)); break;
+      default: return;  // key pressure, program change: not played
+    }
+    ++controls;
+    if (song_ != nullptr) song_->controls.push_back({clock_.seconds(t.tick), value, channel, controller});
   }
 
   const uint8_t* file_;
-  size_t pos_, end_;
-  std::string name_;
-};
-
-// Ticks to seconds: by the tempo map for a division in ticks a quarter note,
-// directly for an SMPTE division (frames a second times ticks a frame).
-class TimeMap {
- public:
-  TimeMap(uint16_t division, std::vector<TempoChange> tempos) {
-    if (division & 0x8000) {
-      const int fps = smpteFrames(division);
-      const double framesPerSecond = fps == 29 ? 30.0 / 1.001 : fps;  // 29: 30 drop-frame, 29.97 a second
-      ticksPerSecond_ = framesPerSecond * (division & 0xFF);
-      return;
-    }
-    ticksPerQuarter_ = division;
-    std::stable_sort(tempos.begin(), tempos.end(),
-                     [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
-    segments_.push_back({0, kDefaultTempo, 0.0});
-    for (const TempoChange& t : tempos) {
-      const double start = secondsIn(segments_.back(), t.tick);
-      segments_.push_back({t.tick, t.microsPerQuarter, start});
-    }
-  }
-
-  double seconds(uint64_t tick) const {
-    if (segments_.empty()) return static_cast<double>(tick) / ticksPerSecond_;
-    auto after = std::upper_bound(segments_.begin(), segments_.end(), tick,
-                                  [](uint64_t t, const Segment& s) { return t < s.tick; });
-    return secondsIn(*(after - 1), tick);
-  }
-
- private:
-  struct Segment {
-    uint64_t tick;
-    uint32_t microsPerQuarter;
-    double start;  // seconds at tick
-  };
-  double secondsIn(const Segment& s, uint64_t tick) const {
-    const double quarters = static_cast<double>(tick - s.tick) / ticksPerQuarter_;
-    return s.start + quarters * (s.microsPerQuarter / 1e6);
-  }
-
-  double ticksPerQuarter_ = 0, ticksPerSecond_ = 0;
-  std::vector<Segment> segments_;  // empty for an SMPTE division
+  Clock clock_;
+  MidiSong* song_;
+  std::vector<std::string>* warnings_;
+  std::vector<Track> tracks_;
+  std::vector<std::vector<uint32_t>> held_;  // by channel and key: the notes sounding
+  bool crossedWarned_ = false;
 };
 
 }  // namespace
 
 MidiSong readStandardMidiFile(const uint8_t* bytes, size_t size) {
-  auto fail = [](size_t at, const std::string& what) { throw MidiFormatError(at, what); };
   if (size < 8 || bigEndian(bytes, 4) != bigEndian(reinterpret_cast<const uint8_t*>("MThd"), 4))
     fail(0, "not a Standard MIDI File (it does not start with MThd)");
   const uint32_t headerLength = bigEndian(bytes + 4, 4);
@@ -240,46 +272,55 @@ MidiSong readStandardMidiFile(const uint8_t* bytes, size_t size) {
     fail(12, "a division of 0 ticks a quarter note");
   }
 
-  std::vector<TickNote> notes;
-  std::vector<TickControl> controls;
-  std::vector<TempoChange> tempos;
-  int tracks = 0;
+  MidiSong song;
+  song.format = static_cast<int>(format);
+  song.division = division;
+  if (division & 0x8000) song.tempoBpm = 0;
+
+  // The chunks first: where each track is.
+  size_t lastNonZero = size;  // none
+  for (size_t i = size; i > 0; --i)
+    if (bytes[i - 1] != 0) {
+      lastNonZero = i - 1;
+      break;
+    }
+  std::vector<TrackRange> tracks;
   for (size_t pos = 8 + headerLength; pos < size;) {
+    if (lastNonZero == size || pos > lastNonZero) {
+      song.warnings.push_back(byteText(pos) + "the file ends in " + std::to_string(size - pos) +
+                              " zero bytes after its last chunk; they are ignored");
+      break;
+    }
     if (size - pos < 8) fail(pos, "the file ends inside a chunk header");
     const uint32_t length = bigEndian(bytes + pos + 4, 4);
     const bool isTrack = bigEndian(bytes + pos, 4) == bigEndian(reinterpret_cast<const uint8_t*>("MTrk"), 4);
-    const std::string what = isTrack ? "track " + std::to_string(tracks + 1) + "'s" : "a chunk's";
+    const std::string what = isTrack ? "track " + std::to_string(tracks.size() + 1) + "'s" : "a chunk's";
     if (length > size - pos - 8)
       fail(pos, what + " length (" + std::to_string(length) + " bytes) runs past the end of the file (" +
                     std::to_string(size - pos - 8) + " bytes follow)");
     if (isTrack) {
-      if (static_cast<uint32_t>(tracks) == announced)
-        fail(pos, "the header announces " + tracksText(announced) + ", the file holds more");
-      TrackReader(bytes, pos + 8, pos + 8 + length, ++tracks).read(notes, controls, tempos);
+      if (tracks.size() == announced) {
+        if (length != 0) fail(pos, "the header announces " + tracksText(announced) + ", the file holds more");
+        song.warnings.push_back(byteText(pos) + "an empty track after the " + tracksText(announced) +
+                                " the header announces is ignored");
+      } else {
+        tracks.push_back({pos + 8, pos + 8 + length});
+      }
     }
     pos += 8 + size_t(length);
   }
-  if (static_cast<uint32_t>(tracks) != announced)
-    fail(size, "the header announces " + tracksText(announced) + ", the file holds " + std::to_string(tracks));
+  if (tracks.empty()) fail(size, "the header announces " + tracksText(announced) + ", the file holds 0");
+  if (tracks.size() != announced)
+    song.warnings.push_back(byteText(size) + "the header announces " + tracksText(announced) + ", the file holds " +
+                            std::to_string(tracks.size()) + "; what it holds is played");
+  song.tracks = static_cast<int>(tracks.size());
 
-  const TimeMap time(division, tempos);
-  MidiSong song;
-  song.tracks = tracks;
-  song.notes.reserve(notes.size());
-  for (const TickNote& n : notes) {
-    MidiNote note = n.note;
-    note.start = time.seconds(n.on);
-    note.end = n.released ? time.seconds(n.off) : -1;
-    song.notes.push_back(note);
-  }
-  song.controls.reserve(controls.size());
-  for (const TickControl& c : controls) {
-    MidiControl control = c.control;
-    control.time = time.seconds(c.tick);
-    song.controls.push_back(control);
-  }
-  std::stable_sort(song.controls.begin(), song.controls.end(),
-                   [](const MidiControl& a, const MidiControl& b) { return a.time < b.time; });
+  // Counted first, so that the song takes exactly its size.
+  SongReader counting(bytes, division, tracks, nullptr, &song.warnings);
+  counting.run();
+  song.notes.reserve(counting.notes);
+  song.controls.reserve(counting.controls);
+  SongReader(bytes, division, tracks, &song, nullptr).run();
   return song;
 }
 

@@ -41,7 +41,17 @@ bool answers(Steinberg_IPluginFactory3* f, const Steinberg_TUID iid) {
 
 Module::Module(const std::string& bundlePath) : bundle_(bundlePath) {
   while (bundle_.size() > 1 && bundle_.back() == '/') bundle_.pop_back();
-  if (!isDirectory(bundle_)) throw HostError("bundle not found: " + bundle_ + " is not a folder");
+  if (!isDirectory(bundle_)) {
+    // The two slips a user makes: the name without .vst3, and the module
+    // inside the bundle instead of the bundle.
+    std::string hint;
+    const size_t contents = bundle_.rfind(".vst3/Contents/");
+    if (isDirectory(bundle_ + ".vst3"))
+      hint = " (did you mean " + bundle_ + ".vst3?)";
+    else if (contents != std::string::npos && isFile(bundle_))
+      hint = " (it is the bundle's module; did you mean " + bundle_.substr(0, contents + 5) + "?)";
+    throw HostError("bundle not found: " + bundle_ + " is not a folder" + hint);
+  }
 
   const size_t slash = bundle_.find_last_of('/');
   const std::string folder = slash == std::string::npos ? bundle_ : bundle_.substr(slash + 1);

@@ -1,6 +1,9 @@
 #include "tools/kvhost/options.h"
 
+#include <ctype.h>
+
 #include <CLI/CLI.hpp>
+#include <algorithm>
 
 #include "tools/kvhost/host_error.h"
 #include "tools/kvhost/text.h"
@@ -152,6 +155,65 @@ CLI::Option* addRepeated(CLI::App* app, const std::string& name, std::string (*p
       ->allow_extra_args(false);  // one value per --note, so that a MIDI file after it stays a MIDI file
 }
 
+// The edit distance of a and b: insertions, deletions, substitutions and
+// swaps of two neighbours.
+size_t editDistance(const std::string& a, const std::string& b) {
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    for (size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// The name closest to typed, when it is close enough to be what was meant
+// (one slip in a short name, two in a longer one); else "".
+std::string closest(const std::string& typed, const std::vector<std::string>& names) {
+  const size_t allowed = typed.size() <= 4 ? 1 : 2;
+  std::string best;
+  size_t bestDistance = allowed + 1;
+  for (const std::string& n : names) {
+    const size_t d = editDistance(typed, n);
+    if (d > 0 && d < bestDistance) best = n, bestDistance = d;
+  }
+  return best;
+}
+
+// " (did you mean X?)" for the first command or option of argv that kvhost
+// does not know and that is close to one it knows; "" when there is none.
+std::string didYouMean(CLI::App& app, int argc, char** argv) {
+  const CLI::App* command = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool option = arg.size() >= 2 && arg[0] == '-' && (arg[1] == '-' || isalpha(static_cast<unsigned char>(arg[1])));
+    if (command == nullptr) {
+      if (arg.empty() || arg[0] == '-') continue;
+      const std::vector<std::string> commands = {"info", "render"};
+      if (std::find(commands.begin(), commands.end(), arg) == commands.end()) {
+        const std::string meant = closest(arg, commands);
+        return meant.empty() ? "" : " (did you mean " + meant + "?)";
+      }
+      command = app.get_subcommand(arg);
+      continue;
+    }
+    if (!option) continue;
+    const std::string name = arg.substr(0, arg.find('='));
+    std::vector<std::string> names;
+    for (const CLI::Option* o : command->get_options()) {
+      for (const std::string& l : o->get_lnames()) names.push_back("--" + l);
+      for (const std::string& s : o->get_snames()) names.push_back("-" + s);
+    }
+    if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+    const std::string meant = closest(name, names);
+    if (!meant.empty()) return " (did you mean " + meant + "?)";
+  }
+  return "";
+}
+
 const char kTiming[] = R"(Timing:
   Values at 0 s (and a --state file) go into the processor's state before it
   is activated, so they hold from the first sample. Later notes and changes
@@ -260,6 +322,13 @@ void addRender(CLI::App& app, RenderOptions& o) {
             "if FILE exists, the processor's state is loaded\n"
             "from it before rendering; after rendering the\n"
             "state is saved to FILE (created or replaced)");
+  // Both given is refused after parsing (CLI11's excludes would crowd the help).
+  render->add_flag_callback("-q,--quiet", [&o]() { o.verbosity = o.verbosity > 0 ? 2 : -1; },
+                            "print errors only: no summary, no warning");
+  render->add_flag_callback("-v,--verbose", [&o]() { o.verbosity = o.verbosity < 0 ? 2 : 1; },
+                            "also print what was read: the MIDI file's tracks,\n"
+                            "notes, tempo and length, and the notes and\n"
+                            "changes played");
 }
 
 }  // namespace
@@ -288,12 +357,13 @@ Command parseCommandLine(int argc, char** argv) {
   } catch (const CLI::ValidationError& e) {
     throw UsageError(e.what());
   } catch (const CLI::ParseError& e) {
-    throw UsageError(std::string(e.what()) + " (try kvhost --help)");
+    throw UsageError(std::string(e.what()) + didYouMean(app, argc, argv) + " (try kvhost --help)");
   }
   if (app.got_subcommand("info")) {
     cmd.kind = Command::showInfo;
   } else if (app.got_subcommand("render")) {
     cmd.kind = Command::doRender;
+    if (cmd.render.verbosity == 2) throw UsageError("--quiet and --verbose exclude each other (try kvhost --help)");
   } else {
     throw UsageError("a command is required: info or render (try kvhost --help)");
   }

@@ -42,6 +42,7 @@ struct RenderOptions {
   std::string midiFile;        // empty: none
   double length = -1;          // seconds; negative: one second after the last event
   std::string stateFile;       // empty: no state file
+  int verbosity = 0;           // -1 (-q): errors only; 1 (-v): also what was read; 2 while parsing: both given
 };
 
 struct Command {

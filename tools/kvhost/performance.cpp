@@ -27,6 +27,7 @@ std::string secondsText(double s) {
 bool roundsTo(const std::string& typed, const std::string& printed) {
   double t, p;
   if (!parseDouble(typed, t) || !parseDouble(printed, p)) return false;
+  if (t == 0) t = 0;  // "-0" is the end "0.00"
   const size_t point = printed.find('.');
   const int decimals = point == std::string::npos ? 0 : static_cast<int>(printed.size() - point - 1);
   char text[64];
@@ -35,8 +36,9 @@ bool roundsTo(const std::string& typed, const std::string& printed) {
 }
 
 // Resolves --param against the controller: the parameter by name, the value
-// converted from its units by the controller, refused outside 0 … 1 (or when
-// the controller reads no usable value) unless it rounds to an end of the
+// converted from its units by the controller, refused outside 0 … 1, at
+// either end (where a controller that clamps puts values beyond it) or when
+// the controller reads no usable value, unless it rounds to an end of the
 // range as the controller prints it.
 TimedChange resolveChange(const ParamOption& p, Steinberg_Vst_IEditController* controller,
                           const std::vector<ParameterDescription>& params, long long rate) {
@@ -50,9 +52,11 @@ TimedChange resolveChange(const ParamOption& p, Steinberg_Vst_IEditController* c
   if (d->info.flags & Steinberg_Vst_ParameterInfo_kIsReadOnly)
     throw UsageError("--param " + p.text + ": \"" + d->title + "\" is read-only: the plug-in reports it, the host cannot set it");
   double n = normalizedFromText(controller, d->info.id, p.value);
-  // Texts at the ends of the range read back a hair outside it.
+  // Texts at the ends of the range read back a hair outside it. A controller
+  // that holds what it reads to 0 … 1 gives an end for a value beyond it too:
+  // an end counts only for a text that rounds to it.
   const double slack = 1e-9;
-  if (!(n >= -slack && n <= 1 + slack)) {
+  if (!(n >= -slack && n <= 1 + slack) || n == 0.0 || n == 1.0) {
     const std::string low = valueText(controller, d->info.id, 0.0), high = valueText(controller, d->info.id, 1.0);
     if (roundsTo(p.value, low)) {
       n = 0;
@@ -65,20 +69,21 @@ TimedChange resolveChange(const ParamOption& p, Steinberg_Vst_IEditController* c
     }
   }
   n = std::min(1.0, std::max(0.0, n));
-  return {toSample(p.time, rate), d->info.id, n};
+  // Past the longest render it is refused before it is used.
+  return {static_cast<int32_t>(std::min<int64_t>(toSample(p.time, rate), INT32_MAX)), d->info.id, n};
 }
 
 void addNote(Performance& perf, int channel, int pitch, int velocity, int64_t start, int64_t end) {
-  const auto c = static_cast<Steinberg_int16>(channel), k = static_cast<Steinberg_int16>(pitch);
-  perf.events.push_back({start, 1, noteOn(c, k, static_cast<float>(velocity) / 127.0f)});
-  if (end >= 0) perf.events.push_back({end, 0, noteOff(c, k, 0.0f)});
+  const auto c = static_cast<uint8_t>(channel), k = static_cast<uint8_t>(pitch), v = static_cast<uint8_t>(velocity);
+  perf.events.push_back({static_cast<int32_t>(start), 1, c, k, v});
+  if (end >= 0) perf.events.push_back({static_cast<int32_t>(end), 0, c, k, 0});
   ++perf.notes;
 }
 
 }  // namespace
 
 Performance plan(const RenderOptions& o, Steinberg_Vst_IEditController* controller, Steinberg_Vst_IMidiMapping* midiMapping,
-                 const MidiSong* song) {
+                 MidiSong* song) {
   Performance perf;
   const std::vector<ParameterDescription> params = describeParameters(controller);
 
@@ -121,6 +126,7 @@ Performance plan(const RenderOptions& o, Steinberg_Vst_IEditController* controll
   const double endSeconds = static_cast<double>(perf.length) / rate;
 
   const int64_t block = o.block;
+  perf.events.reserve(2 * (o.notes.size() + (song != nullptr ? song->notes.size() : 0)));
   for (const NoteOption& n : o.notes) {
     const int64_t start = toSample(n.start, o.rate), end = toSample(n.end, o.rate);
     const std::string option = "--note " + n.text;
@@ -155,6 +161,8 @@ Performance plan(const RenderOptions& o, Steinberg_Vst_IEditController* controll
       addNote(perf, n.channel, n.pitch, n.velocity, start, stop);
     }
     if (lost > 3) perf.warnings.push_back(o.midiFile + ": " + std::to_string(lost - 3) + " more such notes");
+    std::vector<MidiNote>().swap(song->notes);
+    changes.reserve(changes.size() + song->controls.size());
     for (const MidiControl& c : song->controls) {
       if (!(c.time < endSeconds)) continue;
       const int64_t sample = toSample(c.time, o.rate);
@@ -167,8 +175,9 @@ Performance plan(const RenderOptions& o, Steinberg_Vst_IEditController* controll
         continue;
       }
       ++perf.midiControls;
-      changes.push_back({sample, id, c.normalized});
+      changes.push_back({static_cast<int32_t>(sample), id, c.normalized()});
     }
+    std::vector<MidiControl>().swap(song->controls);
   }
 
   // Values at sample 0 of the parameters in the state start the render; the
@@ -188,8 +197,8 @@ Performance plan(const RenderOptions& o, Steinberg_Vst_IEditController* controll
     }
   }
 
-  std::stable_sort(perf.events.begin(), perf.events.end(), [](const TimedEvent& a, const TimedEvent& b) {
-    return a.sample != b.sample ? a.sample < b.sample : a.order < b.order;
+  std::stable_sort(perf.events.begin(), perf.events.end(), [](const TimedNote& a, const TimedNote& b) {
+    return a.sample != b.sample ? a.sample < b.sample : a.on < b.on;
   });
   std::stable_sort(perf.changes.begin(), perf.changes.end(),
                    [](const TimedChange& a, const TimedChange& b) { return a.sample < b.sample; });

@@ -14,21 +14,23 @@
 
 namespace kvhost {
 
-struct TimedEvent {
-  int64_t sample;
-  int order;  // at the same sample, note-offs (0) go before note-ons (1)
-  Steinberg_Vst_Event event;
+// A note-on or note-off, 8 bytes: a MIDI file of a million notes becomes
+// two million of these. (A render holds at most 2^28 samples.)
+struct TimedNote {
+  int32_t sample;
+  uint8_t on;  // 1 note-on, 0 note-off; at the same sample, note-offs go first
+  uint8_t channel, pitch, velocity;
 };
 
 struct TimedChange {
-  int64_t sample;
+  int32_t sample;
   Steinberg_Vst_ParamID id;
   double normalized;
 };
 
 struct Performance {
   int64_t length = 0;                // samples
-  std::vector<TimedEvent> events;    // by sample, note-offs first at one sample
+  std::vector<TimedNote> events;     // by sample, note-offs first at one sample, else in the order given
   std::vector<TimedChange> changes;  // by sample, in the order given at one sample
   // Values at sample 0 of the parameters the state carries, the last given
   // for each; they go into the state before activation, not into a block.
@@ -40,7 +42,9 @@ struct Performance {
 
 // Builds the performance; throws UsageError for a note, change or length the
 // render cannot play (naming the option), HostError for a controller refusal.
+// The song's notes and controls are moved into the performance: song keeps
+// only its other fields, so that its events are held once.
 Performance plan(const RenderOptions& options, Steinberg_Vst_IEditController* controller,
-                 Steinberg_Vst_IMidiMapping* midiMapping, const MidiSong* song);
+                 Steinberg_Vst_IMidiMapping* midiMapping, MidiSong* song);
 
 }  // namespace kvhost

@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <memory>
 
+#include "host/event_list.h"
 #include "host/process_block.h"
 #include "tools/kvhost/host_error.h"
 #include "tools/kvhost/instance.h"
 #include "tools/kvhost/midi_file.h"
+#include "tools/kvhost/output_paths.h"
 #include "tools/kvhost/parameters.h"
 #include "tools/kvhost/performance.h"
+#include "tools/kvhost/replacing_file.h"
 #include "tools/kvhost/sound_file.h"
 #include "tools/kvhost/state_file.h"
 #include "tools/kvhost/text.h"
@@ -125,9 +128,11 @@ Outcome play(const Instance& inst, const Performance& perf, long long rate, long
 
     block.events.events.clear();
     for (; nextEvent < perf.events.size() && perf.events[nextEvent].sample < start + n; ++nextEvent) {
-      Steinberg_Vst_Event e = perf.events[nextEvent].event;
-      e.sampleOffset = static_cast<Steinberg_int32>(perf.events[nextEvent].sample - start);
-      block.events.events.push_back(e);
+      const TimedNote& t = perf.events[nextEvent];
+      const auto channel = static_cast<Steinberg_int16>(t.channel), pitch = static_cast<Steinberg_int16>(t.pitch);
+      const auto offset = static_cast<Steinberg_int32>(t.sample - start);
+      block.events.events.push_back(t.on ? noteOn(channel, pitch, static_cast<float>(t.velocity) / 127.0f, offset)
+                                         : noteOff(channel, pitch, 0.0f, offset));
     }
     block.in.clear();
     for (; nextChange < perf.changes.size() && perf.changes[nextChange].sample < start + n; ++nextChange) {
@@ -177,8 +182,19 @@ std::string decibels(double linear) {
 
 void runRender(const RenderOptions& o) {
   const int fileFormat = soundFileFormat(o.output, o.format);
+  refuseCollidingFiles(o);
+  // With the sound on standard output, the words go to standard error.
+  FILE* report = o.output == "-" ? stderr : stdout;
+  auto warn = [&o](const std::string& w) {
+    if (o.verbosity >= 0) fprintf(stderr, "kvhost: warning: %s\n", w.c_str());
+  };
+
   std::unique_ptr<MidiSong> song;
-  if (!o.midiFile.empty()) song.reset(new MidiSong(readMidiFile(o.midiFile)));
+  if (!o.midiFile.empty()) {
+    song.reset(new MidiSong(readMidiFile(o.midiFile)));
+    for (const std::string& w : song->warnings) warn(o.midiFile + ": " + w);
+    if (o.verbosity > 0) fprintf(report, "%s\n", describeSong(o.midiFile, *song).c_str());
+  }
 
   ComponentHandler handler;
   Module module(o.bundle);
@@ -192,10 +208,19 @@ void runRender(const RenderOptions& o) {
     if (!hasLevel && (p.info.flags & Steinberg_Vst_ParameterInfo_kIsReadOnly)) levelId = p.info.id, hasLevel = true;
 
   const Performance perf = plan(o, controller, inst.midiMapping(), song.get());
+  for (const NoteOption& n : o.notes)
+    if (n.velocity == 0) warn("--note " + n.text + " has velocity 0: a note-on of velocity 0 is silent");
+  if (perf.notes == 0) warn("the render plays no note: it is silence (give --note, or a MIDI file with notes)");
+  if (o.verbosity > 0)
+    fprintf(report, "playing %zu notes and %zu parameter changes in %lld samples at %lld Hz, blocks of %lld\n", perf.notes,
+            perf.changes.size() + perf.start.size(), static_cast<long long>(perf.length), o.rate, o.block);
 
   // The state file, then the starting values over it, before activation.
   std::vector<uint8_t> state;
   if (!o.stateFile.empty() && readStateFile(o.stateFile, state)) {
+    const std::string fault = stateFault(state, params);
+    if (!fault.empty())
+      throw HostError("the plug-in refuses the state file " + o.stateFile + ": not a state of this plug-in: " + fault);
     try {
       inst.loadState(state);
     } catch (const HostError& e) {
@@ -206,7 +231,15 @@ void runRender(const RenderOptions& o) {
 
   int32_t channels = 1;
   prepare(inst, o, channels);
+  // Both outputs are opened before the render: one that cannot be written
+  // is refused before the work.
+  std::unique_ptr<ReplacingFile> stateOut;
+  if (!o.stateFile.empty()) {
+    stateOut.reset(new ReplacingFile(o.stateFile, "the state file " + o.stateFile));
+    if (!stateOut->warning().empty()) warn(stateOut->warning());
+  }
   SoundFile sink(o.output, fileFormat, static_cast<int>(o.rate));
+  if (sink.file() != nullptr && !sink.file()->warning().empty()) warn(sink.file()->warning());
   Outcome out;
   {
     Activation activation(inst);
@@ -214,11 +247,17 @@ void runRender(const RenderOptions& o) {
     activation.stop(true);
   }
   sink.finish();
-  if (!o.stateFile.empty()) writeStateFile(o.stateFile, inst.saveState());
+  if (stateOut != nullptr) writeStateFile(*stateOut, inst.saveState());
+  // The take and the state go in place together, or neither does.
+  if (stateOut != nullptr && sink.file() != nullptr)
+    commitTogether(*stateOut, *sink.file());
+  else if (stateOut != nullptr)
+    stateOut->commit();
+  else if (sink.file() != nullptr)
+    sink.file()->commit();
 
-  // With the sound on standard output, the words go to standard error.
-  FILE* report = o.output == "-" ? stderr : stdout;
-  for (const std::string& w : perf.warnings) fprintf(stderr, "kvhost: warning: %s\n", w.c_str());
+  for (const std::string& w : perf.warnings) warn(w);
+  if (o.verbosity < 0) return;
   if (song != nullptr)
     fprintf(report, "%s: %d tracks, %zu notes played, %zu controller messages as parameter changes, %zu with no assignment\n",
             o.midiFile.c_str(), song->tracks, perf.notes, perf.midiControls, perf.midiUnmapped);
@@ -231,7 +270,7 @@ void runRender(const RenderOptions& o) {
           out.peak, decibels(out.peak).c_str(), rms, decibels(rms).c_str(), level.c_str(), out.levelReports,
           static_cast<long long>(out.samples), o.rate, where.c_str(), sink.description().c_str());
   if (perf.notes > 0 && out.peak == 0)
-    fprintf(stderr, "kvhost: warning: every sample of the render is zero although %zu notes were played\n", perf.notes);
+    warn("every sample of the render is zero although " + std::to_string(perf.notes) + " notes were played");
 }
 
 }  // namespace kvhost

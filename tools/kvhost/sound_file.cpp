@@ -3,10 +3,12 @@
 #include <math.h>
 #include <sndfile.h>
 #include <stdio.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
 
+#include "tools/kvhost/float_wav_io.h"
 #include "tools/kvhost/host_error.h"
 
 namespace kvhost {
@@ -74,8 +76,13 @@ SoundFile::SoundFile(const std::string& path, int format, int rate)
   info.format = format;
   if (!sf_format_check(&info)) fail("libsndfile refuses " + description() + " at " + std::to_string(rate) + " Hz");
   if (path != "-") target_.reset(new ReplacingFile(path, path));
-  file_ = sf_open_fd(target_ ? target_->fd() : STDOUT_FILENO, SFM_WRITE, &info, SF_FALSE);
-  if (file_ == nullptr) fail(sf_strerror(nullptr));
+  if (target_ && format == (SF_FORMAT_WAV | SF_FORMAT_FLOAT)) {
+    fmt_.reset(new FmtWithCbSize(target_->fd()));
+    file_ = sf_open_virtual(&FmtWithCbSize::io, SFM_WRITE, &info, fmt_.get());
+  } else {
+    file_ = sf_open_fd(target_ ? target_->fd() : STDOUT_FILENO, SFM_WRITE, &info, SF_FALSE);
+  }
+  if (file_ == nullptr) fail(fmt_ && fmt_->error != 0 ? strerror(fmt_->error) : sf_strerror(nullptr));
   // No PEAK chunk: it carries a time stamp, and the same render should give
   // the same file.
   sf_command(file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
@@ -109,15 +116,16 @@ void SoundFile::write(const float* samples, size_t n) {
   } else {
     written = sf_writef_float(file_, samples, static_cast<sf_count_t>(n));
   }
-  if (written != static_cast<sf_count_t>(n)) fail(sf_strerror(file_));
+  if (written != static_cast<sf_count_t>(n)) fail(fmt_ && fmt_->error != 0 ? strerror(fmt_->error) : sf_strerror(file_));
 }
 
 void SoundFile::finish() {
   SNDFILE* f = file_;
   file_ = nullptr;
   const int closed = sf_close(f);
+  if (fmt_ && fmt_->error != 0) fail(strerror(fmt_->error));
   if (closed != 0) fail(sf_error_number(closed));
-  if (target_) target_->commit();
+  if (target_) target_->finish();
 }
 
 std::string SoundFile::description() const {

@@ -16,6 +16,8 @@ typedef struct sf_private_tag SNDFILE;
 
 namespace kvhost {
 
+class FmtWithCbSize;  // float_wav_io.h
+
 // The libsndfile format (container | sample format) for path and format:
 // .wav, .flac, .aiff/.aif, .ogg, and "-" (standard output) as an AU stream.
 // Throws UsageError for an unknown extension or a sample format the
@@ -34,9 +36,11 @@ class SoundFile {
 
   // Appends n samples. Throws HostError when they cannot be written.
   void write(const float* samples, size_t n);
-  // Completes the file and puts it in place of path. Throws HostError when
-  // that fails.
+  // Completes the file, for file()->commit() to put it in place of path.
+  // Throws HostError when that fails.
   void finish();
+  // The file being written; null for standard output.
+  ReplacingFile* file() { return target_.get(); }
 
   // The format in words, e.g. "24-bit FLAC".
   std::string description() const;
@@ -47,6 +51,7 @@ class SoundFile {
   std::string name_;  // for messages: the path, or "standard output"
   int format_;
   std::unique_ptr<ReplacingFile> target_;  // null for standard output
+  std::unique_ptr<FmtWithCbSize> fmt_;      // a float WAV file's way to target_
   SNDFILE* file_ = nullptr;
   uint32_t dither_ = 0x9E3779B9u;  // a fixed seed: the same render gives the same file
 };

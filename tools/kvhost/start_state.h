@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 
+#include <string>
 #include <vector>
 
 #include "tools/kvhost/parameters.h"
@@ -21,6 +22,10 @@ struct ParamValue {
 
 // True for a parameter the state carries.
 bool inState(const ParameterDescription& p);
+
+// What makes state no state of this layout, in words ("3 bytes, expected
+// 8", "its Master tune is not a number"); "" when it is one.
+std::string stateFault(const std::vector<uint8_t>& state, const std::vector<ParameterDescription>& params);
 
 // state with each value put into its parameter's place (converted to plain
 // by the controller). Throws HostError when state is not the layout above.

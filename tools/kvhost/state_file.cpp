@@ -32,10 +32,9 @@ bool readStateFile(const std::string& path, std::vector<uint8_t>& bytes) {
   return true;
 }
 
-void writeStateFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  ReplacingFile file(path, "the state file " + path);
+void writeStateFile(ReplacingFile& file, const std::vector<uint8_t>& bytes) {
   file.write(bytes.data(), bytes.size());
-  file.commit();
+  file.finish();
 }
 
 }  // namespace kvhost

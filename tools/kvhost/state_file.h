@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/kvhost/replacing_file.h"
+
 namespace kvhost {
 
 // Reads path into bytes; false when there is no such file (nothing to load).
@@ -13,8 +15,8 @@ namespace kvhost {
 // too large to be a state.
 bool readStateFile(const std::string& path, std::vector<uint8_t>& bytes);
 
-// Creates or replaces path with bytes, whole or not at all (the previous
-// state stays on a failure). Throws HostError naming the file and the cause.
-void writeStateFile(const std::string& path, const std::vector<uint8_t>& bytes);
+// The bytes of a state, written whole into the file that will replace path
+// (see ReplacingFile) and committed by the caller.
+void writeStateFile(ReplacingFile& file, const std::vector<uint8_t>& bytes);
 
 }  // namespace kvhost

@@ -68,14 +68,21 @@ inline void controllerValues(Sim& s) {
     }
     case 1: {
       const double n = e->lpVtbl->getParamNormalized(e, id);
-      if (i >= 3) KV_FUZZ_CHECK(bitsOf(n) == bitsOf(c.midiValues[i - 3]));
-      if (i >= 0 && i < 3) KV_FUZZ_CHECK(n >= 0.0 && n <= 1.0);  // a NaN never gets in
+      if (i >= 3) KV_FUZZ_CHECK(bitsOf(n) == bitsOf(paramClampNormalized(c.midiValues[i - 3])));
+      KV_FUZZ_CHECK(n >= 0.0 && n <= 1.0);  // what the host reads is in range, whatever was set
       break;
     }
     case 2: {
       const double plain = e->lpVtbl->normalizedParamToPlain(e, id, v);
       const double back = e->lpVtbl->plainParamToNormalized(e, id, v);
-      if (i < 0 || i >= 3) KV_FUZZ_CHECK(bitsOf(plain) == bitsOf(v) && bitsOf(back) == bitsOf(v));
+      // Whatever comes in, what goes out is finite and in its range.
+      KV_FUZZ_CHECK(back >= 0.0 && back <= 1.0);
+      if (i < 0 || i >= 3) {
+        KV_FUZZ_CHECK(bitsOf(plain) == bitsOf(paramClampNormalized(v)) && bitsOf(back) == bitsOf(paramClampNormalized(v)));
+      } else {
+        const parameterData& r = parameterDataOfEntry(static_cast<size_t>(i));
+        KV_FUZZ_CHECK(plain >= r.minValue && plain <= r.maxValue);
+      }
       break;
     }
     case 3: {
@@ -96,16 +103,11 @@ inline void controllerValues(Sim& s) {
         size_t n = 0;
         while (n < 128 && text[n] != 0) ++n;
         KV_FUZZ_CHECK(n < 128);
-        // The text of a value in 0 … 1 reads back. Beyond that, "nan" and
-        // "inf" hold no number and Master tune shown as 0.00 has no finite
-        // normalized value: those are refused, the output untouched.
+        // The text shows the value held to its range, so whatever the
+        // value, it reads back, to a value in 0 … 1.
         double back = -1.0;
-        const Steinberg_tresult read = e->lpVtbl->getParamValueByString(e, id, text, &back);
-        if (v >= 0.0 && v <= 1.0) {
-          KV_FUZZ_CHECK(read == Steinberg_kResultOk);
-        } else {
-          KV_FUZZ_CHECK(read == Steinberg_kResultOk || (read == Steinberg_kResultFalse && bitsOf(back) == bitsOf(-1.0)));
-        }
+        KV_FUZZ_CHECK(e->lpVtbl->getParamValueByString(e, id, text, &back) == Steinberg_kResultOk);
+        KV_FUZZ_CHECK(back >= 0.0 && back <= 1.0);
       }
       break;
     }

@@ -3,20 +3,11 @@
 #ifndef KV_STUB_MATH_H
 #define KV_STUB_MATH_H
 
-/* Compiled inline on macOS as well; none is a library call. */
+/* Compiled inline on macOS as well; none is a library call. The module
+   calls no maths function, so none is declared here. */
 #define INFINITY __builtin_inff()
+#define NAN __builtin_nanf("")
 #define isnan(x) __builtin_isnan(x)
 #define isfinite(x) __builtin_isfinite(x)
-
-#ifdef __cplusplus
-extern "C" {
-#endif
-
-double exp(double x);
-double log(double x);
-
-#ifdef __cplusplus
-}
-#endif
 
 #endif

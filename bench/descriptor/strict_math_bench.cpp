@@ -1,0 +1,58 @@
+// The module's own exp and log raced against the C library's, over 4096
+// arguments of the Master tune mapping (e^(logSpan × n) for n in 0 … 1, and
+// the logarithm of plain / minValue on the way back). The sum of the results
+// is reported so the loops cannot be optimised away.
+#include <benchmark/benchmark.h>
+#include <math.h>
+
+#include <vector>
+
+#include "descriptor/strict_math.h"
+
+namespace {
+
+const size_t kCount = 4096;
+
+std::vector<double> inputs(double lo, double hi) {
+  std::vector<double> v(kCount);
+  uint32_t s = 12345;
+  for (size_t i = 0; i < kCount; ++i) {
+    s = s * 1664525u + 1013904223u;
+    v[i] = lo + (hi - lo) * (static_cast<double>(s >> 8) / 16777216.0);
+  }
+  return v;
+}
+
+template <double (*F)(double)>
+void race(benchmark::State& state, double lo, double hi) {
+  const auto x = inputs(lo, hi);
+  std::vector<double> y(kCount);
+  for (auto _ : state) {
+    for (size_t i = 0; i < kCount; ++i) y[i] = F(x[i]);
+    benchmark::DoNotOptimize(y.data());
+    benchmark::ClobberMemory();
+  }
+  double sum = 0.0;
+  for (double v : y) sum += v;
+  state.counters["sum"] = sum;
+  state.counters["ns_per_call"] =
+      benchmark::Counter(static_cast<double>(kCount), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+double libExp(double x) { return exp(x); }
+double libLog(double x) { return log(x); }
+
+}  // namespace
+
+#define RACE(f, name, lo, hi)                                         \
+  void BM_##name(benchmark::State& state) { race<f>(state, lo, hi); } \
+  BENCHMARK(BM_##name)
+
+RACE(strictExp, strictExp_masterTune, 0.0, 0.11552453009332472);
+RACE(libExp, exp_masterTune, 0.0, 0.11552453009332472);
+RACE(strictExp, strictExp_wide, -700.0, 700.0);
+RACE(libExp, exp_wide, -700.0, 700.0);
+RACE(strictLog, strictLog_masterTune, 1.0, 1.1224620483093730);
+RACE(libLog, log_masterTune, 1.0, 1.1224620483093730);
+RACE(strictLog, strictLog_wide, 1e-3, 1e3);
+RACE(libLog, log_wide, 1e-3, 1e3);

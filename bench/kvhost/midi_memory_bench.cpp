@@ -1,0 +1,77 @@
+// kvhost render of a generated Standard MIDI File of notes, as large as a
+// MIDI file may be (8 and 64 MiB): the program's peak resident memory, in
+// MiB and as a multiple of the file's size, and its time.
+//
+// The file packs notes as densely as the format allows: one track, running
+// status, a note-off as a note-on of velocity 0, six bytes a note, each one
+// tick (1 ms, SMPTE 25 frames of 40 ticks) long. At 8 kHz in blocks of 4
+// samples every note sounds, so every one of them is read, planned and
+// played.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string generateSong(size_t bytes) {
+  const char header[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, char(0xE7), 40};
+  const std::string first("\x00\x90\x3C\x40\x01\x3C\x00", 7), note("\x00\x3C\x40\x01\x3C\x00", 6), end("\x00\xFF\x2F\x00", 4);
+  const size_t notes = (bytes - sizeof header - 8 - first.size() - end.size()) / note.size();
+  std::string body = first;
+  body.reserve(first.size() + notes * note.size() + end.size());
+  for (size_t i = 0; i < notes; ++i) body += note;
+  body += end;
+  const size_t n = body.size();
+  return std::string(header, sizeof header) + "MTrk" + std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)} + body;
+}
+
+// Runs kvhost on the song; its peak resident memory in KiB, or -1.
+long renderPeakKiB(const std::string& song) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    execl(KV_BENCH_KVHOST, KV_BENCH_KVHOST, "render", KV_BENCH_BUNDLE, song.c_str(), "-o", "-", "--rate", "8000", "--block",
+          "4", "-q", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage = {};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return usage.ru_maxrss;
+}
+
+void BM_RenderLargeMidiFile(benchmark::State& state) {
+  const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
+  char path[] = "/tmp/kvhost_bench_XXXXXX";
+  const int fd = mkstemp(path);
+  const std::string song = generateSong(bytes);
+  if (fd < 0 || write(fd, song.data(), song.size()) != static_cast<ssize_t>(song.size())) {
+    state.SkipWithError("cannot write the generated MIDI file");
+    return;
+  }
+  close(fd);
+  long peak = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    peak = renderPeakKiB(path);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    if (peak < 0) state.SkipWithError("kvhost failed");
+  }
+  unlink(path);
+  state.counters["peak_MiB"] = static_cast<double>(peak) / 1024.0;
+  state.counters["peak_per_file_byte"] = static_cast<double>(peak) * 1024.0 / static_cast<double>(bytes);
+  state.counters["notes"] = static_cast<double>((bytes - 33) / 6);
+}
+
+BENCHMARK(BM_RenderLargeMidiFile)->Arg(8)->Arg(64)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace

@@ -1,0 +1,233 @@
+// The exponential and the natural logarithm in float64, made of IEEE basic
+// operations only (+, -, *, /, compare, conversion between double and int),
+// so that every platform, compiler and C library computes the same bits. The
+// parameter mapping uses them: a platform's libm promises only an error
+// bound, and glibc, MinGW-w64 and macOS differ in the last place.
+//
+// The method is the classic one: reduce the argument with a constant split
+// into a high part (with trailing zero bits, so its multiples are exact) and
+// low parts, evaluate a short series on the reduced argument, reassemble.
+// The series and the reassembly run in double-double arithmetic (a value as
+// the unevaluated sum hi + lo of two doubles, about 106 bits), so the one
+// rounding to float64 at the end is of a value whose relative error is below
+// 2^-95: the result is the correctly rounded one unless the exact value lies
+// within 2^-95 (relative) of a midpoint between two doubles, which random
+// arguments hit with a probability of about 2^-42.
+//
+// Every step relies on round-to-nearest-even and on each operation being
+// rounded once: build with -ffp-contract=off (no fused multiply-add) and
+// without fast-math, as the whole project is.
+#pragma once
+
+#include <math.h>  // INFINITY and NAN only; no function of it is called
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+// ---- Classification by the bits ---------------------------------------------
+// (The C library's isnan and isfinite may be calls into it: MSVC's are.)
+
+// True for a NaN of either sign. [any thread]
+inline bool strictIsNan(double x) {
+  uint64_t u;
+  memcpy(&u, &x, sizeof u);
+  return (u & 0x7FFFFFFFFFFFFFFFu) > 0x7FF0000000000000u;
+}
+
+// True unless x is infinite or a NaN. [any thread]
+inline bool strictIsFinite(double x) {
+  uint64_t u;
+  memcpy(&u, &x, sizeof u);
+  return (u & 0x7FF0000000000000u) != 0x7FF0000000000000u;
+}
+
+// ---- Double-double helpers -------------------------------------------------
+
+// hi + lo, with |lo| at most half an ulp of hi.
+struct strictDD {
+  double hi;
+  double lo;
+};
+
+// a + b exactly, for any a and b (Knuth).
+inline strictDD strictTwoSum(double a, double b) {
+  const double s = a + b;
+  const double bb = s - a;
+  return {s, (a - (s - bb)) + (b - bb)};
+}
+
+// a + b exactly, for |a| >= |b| or a == 0 (Dekker).
+inline strictDD strictFastTwoSum(double a, double b) {
+  const double s = a + b;
+  return {s, b - (s - a)};
+}
+
+// a * b exactly, for |a|, |b| below 2^995 (Dekker's split into 26-bit halves;
+// no fused multiply-add).
+inline strictDD strictTwoProd(double a, double b) {
+  const double ca = 134217729.0 * a, cb = 134217729.0 * b;  // 2^27 + 1
+  const double ah = ca - (ca - a), al = a - ah;
+  const double bh = cb - (cb - b), bl = b - bh;
+  const double p = a * b;
+  return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+}
+
+inline strictDD strictAdd(strictDD x, strictDD y) {
+  strictDD s = strictTwoSum(x.hi, y.hi);
+  const strictDD t = strictTwoSum(x.lo, y.lo);
+  s = strictFastTwoSum(s.hi, s.lo + t.hi);
+  return strictFastTwoSum(s.hi, s.lo + t.lo);
+}
+
+inline strictDD strictMul(strictDD x, strictDD y) {
+  const strictDD p = strictTwoProd(x.hi, y.hi);
+  return strictFastTwoSum(p.hi, p.lo + (x.hi * y.lo + x.lo * y.hi));
+}
+
+// 2^k as a double, for -1022 <= k <= 1023.
+inline double strictPow2(int k) {
+  const uint64_t bits = static_cast<uint64_t>(k + 1023) << 52;
+  double v;
+  memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
+// ---- Constants ---------------------------------------------------------------
+
+// ln 2 = strictLn2Hi + strictLn2Lo1 + strictLn2Lo2 to about 2^-140. The high
+// part has 21 trailing zero bits: k × strictLn2Hi is exact for |k| < 2^21.
+inline constexpr double strictLn2Hi = 0x1.62e42fee00000p-1;
+inline constexpr double strictLn2Lo1 = 0x1.a39ef35793c76p-33;
+inline constexpr double strictLn2Lo2 = 0x1.cc01f97b57a08p-87;
+inline constexpr double strictInvLn2 = 0x1.71547652b82fep+0;  // 1 / ln 2, only to choose k
+
+// 1/k! for k = 2 … 9, each as a double-double.
+inline constexpr strictDD strictExpCoeffs[] = {
+    {0x1.0000000000000p-1, 0.0},
+    {0x1.5555555555555p-3, 0x1.5555555555555p-57},
+    {0x1.5555555555555p-5, 0x1.5555555555555p-59},
+    {0x1.1111111111111p-7, 0x1.1111111111111p-63},
+    {0x1.6c16c16c16c17p-10, -0x1.f49f49f49f49fp-65},
+    {0x1.a01a01a01a01ap-13, 0x1.a01a01a01a01ap-73},
+    {0x1.a01a01a01a01ap-16, 0x1.a01a01a01a01ap-76},
+    {0x1.71de3a556c734p-19, -0x1.c154f8ddc6c00p-73},
+};
+
+// 1/(2j + 1) for j = 1 … 19, each as a double-double.
+inline constexpr strictDD strictLogCoeffs[] = {
+    {0x1.5555555555555p-2, 0x1.5555555555555p-56},  {0x1.999999999999ap-3, -0x1.999999999999ap-57},
+    {0x1.2492492492492p-3, 0x1.2492492492492p-57},  {0x1.c71c71c71c71cp-4, 0x1.c71c71c71c71cp-58},
+    {0x1.745d1745d1746p-4, -0x1.745d1745d1746p-59}, {0x1.3b13b13b13b14p-4, -0x1.3b13b13b13b14p-58},
+    {0x1.1111111111111p-4, 0x1.1111111111111p-60},  {0x1.e1e1e1e1e1e1ep-5, 0x1.e1e1e1e1e1e1ep-61},
+    {0x1.af286bca1af28p-5, 0x1.af286bca1af28p-59},  {0x1.8618618618618p-5, 0x1.8618618618618p-59},
+    {0x1.642c8590b2164p-5, 0x1.642c8590b2164p-60},  {0x1.47ae147ae147bp-5, -0x1.eb851eb851eb8p-61},
+    {0x1.2f684bda12f68p-5, 0x1.2f684bda12f68p-59},  {0x1.1a7b9611a7b96p-5, 0x1.1a7b9611a7b96p-61},
+    {0x1.0842108421084p-5, 0x1.0842108421084p-60},  {0x1.f07c1f07c1f08p-6, -0x1.f07c1f07c1f08p-61},
+    {0x1.d41d41d41d41dp-6, 0x1.0750750750750p-60},  {0x1.bacf914c1bad0p-6, -0x1.bacf914c1bad0p-60},
+    {0x1.a41a41a41a41ap-6, 0x1.0690690690690p-60},
+};
+
+// k × ln 2 as a double-double, for |k| <= 1100.
+inline strictDD strictMulLn2(int k) {
+  const double kd = static_cast<double>(k);
+  const strictDD low = strictTwoProd(kd, strictLn2Lo1);
+  return strictAdd(strictAdd({kd * strictLn2Hi, 0.0}, low), {kd * strictLn2Lo2, 0.0});
+}
+
+// ---- The functions -------------------------------------------------------------
+
+// e^x, correctly rounded except as said at the top (error below 0.5 + 2^-42
+// ulp), subnormal results included. Domain: every double. NaN gives a NaN,
+// +inf and x above 709.782712893384 give +inf, -inf and x below
+// -745.1332191019412 give +0.0; exp(±0) = 1. [any thread] Pure, allocates
+// nothing, a few hundred operations.
+inline double strictExp(double x) {
+  if (x != x) return x + x;
+  if (x > 710.0) return static_cast<double>(INFINITY);
+  if (x < -746.0) return 0.0;
+  if (x < 0x1p-54 && x > -0x1p-54) return 1.0 + x;  // rounds to 1, as e^x does
+
+  // x = k ln 2 + r with |r| <= ln 2 / 2 (a hair more, as k comes from a
+  // rounded product); x - k × strictLn2Hi is exact.
+  int k = 0;
+  strictDD r = {x, 0.0};
+  if (x > 0.34657359027997264 || x < -0.34657359027997264) {
+    k = static_cast<int>(x * strictInvLn2 + (x < 0 ? -0.5 : 0.5));
+    const double kd = static_cast<double>(k);
+    const strictDD low = strictTwoProd(kd, strictLn2Lo1);
+    r = strictTwoSum(x - kd * strictLn2Hi, -low.hi);
+    r = strictFastTwoSum(r.hi, r.lo - (low.lo + kd * strictLn2Lo2));
+  }
+
+  // e^r = (e^s)^256 with s = r / 256, |s| < 2^-9.5: e^s - 1 by its Taylor
+  // series to s^9 (the rest is below 2^-117), then eight squarings of
+  // 1 + e in the form e ← 2e + e², which keeps e's low bits.
+  const strictDD s = {r.hi * 0x1p-8, r.lo * 0x1p-8};
+  const size_t n = sizeof strictExpCoeffs / sizeof strictExpCoeffs[0];
+  strictDD q = strictExpCoeffs[n - 1];
+  for (size_t i = n - 1; i-- > 0;) q = strictAdd(strictExpCoeffs[i], strictMul(s, q));
+  strictDD e = strictAdd(s, strictMul(strictMul(s, s), q));
+  for (int i = 0; i < 8; ++i) e = strictAdd({2.0 * e.hi, 2.0 * e.lo}, strictMul(e, e));
+  const strictDD v = strictAdd({1.0, 0.0}, e);  // e^r, in [0.7, 1.42]
+
+  if (k >= -1021) {
+    // A normal result: round v once, then scale exactly (2^1024 in two steps).
+    if (k > 1023) return v.hi * strictPow2(1023) * 2.0;
+    return v.hi * strictPow2(k);
+  }
+  // Near or below the smallest normal: t = v × 2^(k + 1022) exactly, so the
+  // result is t × 2^-1022. For t < 1 the result is subnormal, a multiple of
+  // 2^-1074: rounding t to a multiple of 2^-52 is rounding 1 + t to a double.
+  const double scale = strictPow2(k + 1022);
+  const strictDD t = {v.hi * scale, v.lo * scale};
+  if (t.hi >= 1.0) return t.hi * 0x1p-1022;
+  const strictDD one = strictTwoSum(1.0, t.hi);
+  return ((one.hi + (one.lo + t.lo)) - 1.0) * 0x1p-1022;
+}
+
+// The natural logarithm ln x, correctly rounded except as said at the top
+// (error below 0.5 + 2^-42 ulp). Domain: x >= 0, subnormals included.
+// ln(+0) and ln(-0) give -inf, ln(+inf) gives +inf, ln(1) gives +0.0; a
+// negative x (-inf included) gives the quiet NaN 0x7ff8000000000000 and a
+// NaN gives a NaN. [any thread] Pure, allocates nothing, a few hundred
+// operations.
+inline double strictLog(double x) {
+  if (x != x) return x + x;
+  if (x == 0.0) return -static_cast<double>(INFINITY);
+  if (x < 0.0) return static_cast<double>(NAN);
+  if (x > 1.7976931348623157e308) return x;
+
+  // x = 2^k × m with m in [√2/2, √2].
+  int k = 0;
+  if (x < 0x1p-1022) {
+    x = x * 0x1p54;  // exact: x is subnormal
+    k = -54;
+  }
+  uint64_t bits;
+  memcpy(&bits, &x, sizeof bits);
+  k += static_cast<int>((bits >> 52) & 0x7ff) - 1023;
+  bits = (bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull;
+  double m;
+  memcpy(&m, &bits, sizeof m);
+  if (m > 0x1.6a09e667f3bcdp+0) {  // √2
+    m = m * 0.5;
+    k += 1;
+  }
+
+  // ln m = 2 atanh(u) = 2u (1 + u²/3 + u⁴/5 + …) with u = f / (2 + f),
+  // f = m - 1 (exact), |u| <= 0.1716: the series to u^40 (the rest is below
+  // 2^-100 of the sum).
+  const double f = m - 1.0;
+  const strictDD d = strictTwoSum(2.0, f);
+  const double u1 = f / d.hi;
+  const strictDD p = strictTwoProd(u1, d.hi);
+  const double u2 = (((f - p.hi) - p.lo) - u1 * d.lo) / d.hi;
+  const strictDD u = strictFastTwoSum(u1, u2);
+  const strictDD z = strictMul(u, u);
+  const size_t n = sizeof strictLogCoeffs / sizeof strictLogCoeffs[0];
+  strictDD q = strictLogCoeffs[n - 1];
+  for (size_t i = n - 1; i-- > 0;) q = strictAdd(strictLogCoeffs[i], strictMul(z, q));
+  const strictDD lnM = strictMul({2.0 * u.hi, 2.0 * u.lo}, strictAdd({1.0, 0.0}, strictMul(z, q)));
+  if (k == 0) return lnM.hi;  // hi is lnM rounded once
+  return strictAdd(strictMulLn2(k), lnM).hi;
+}

@@ -1,0 +1,109 @@
+// Flush-to-zero through each built module, as a host drives it (on Linux
+// x86-64, under Wine and under qemu-aarch64): where x86 and AArch64 judge a
+// tiny result differently, the output, the saved state and the setup's
+// answer are x86's on every processor.
+#include <gtest/gtest.h>
+#include <stdint.h>
+
+#include <memory>
+#include <vector>
+
+#include "host/memory_stream.h"
+#include "host/process_block.h"
+#include "tests/support/bits.h"
+#include "tests/windows/module_flavours.h"
+#include "tests/windows/module_instance.h"
+#include "tests/windows/module_library.h"
+#include "vst3/denormals.h"
+
+namespace {
+
+constexpr Steinberg_Vst_ParamID kVolume = 0x06DC463A;
+
+class Flush : public ::testing::TestWithParam<kvwin::ModuleFlavour> {
+ protected:
+  void SetUp() override {
+    module_ = std::make_unique<kvwin::ModuleLibrary>(GetParam().path);
+    ASSERT_TRUE(module_->loaded()) << module_->error();
+    ASSERT_NE(module_->factory(), nullptr);
+    plugin = std::make_unique<kvwin::ModuleInstance>(module_->factory());
+    ASSERT_TRUE(plugin->ok());
+  }
+  void TearDown() override {
+    plugin.reset();
+    module_.reset();
+  }
+  // setState with Volume (plain %) and Master tune 440 Hz.
+  void restoreVolume(uint32_t volumeBits) {
+    std::vector<uint8_t> blob(8);
+    const uint32_t words[2] = {volumeBits, 0x43dc0000u};  // little-endian float32s
+    for (size_t i = 0; i < 8; ++i) blob[i] = static_cast<uint8_t>(words[i / 4] >> (8 * (i % 4)));
+    kvhost::MemoryStream s(blob);
+    ASSERT_EQ(plugin->component->lpVtbl->setState(plugin->component, s.stream()), Steinberg_kResultOk);
+  }
+
+  std::unique_ptr<kvwin::ModuleLibrary> module_;
+  std::unique_ptr<kvwin::ModuleInstance> plugin;
+};
+
+uint64_t hashOf(const float* x, size_t n) {
+  uint64_t h = 14695981039346656037u;  // FNV-1a over the samples' bits
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t b = bitsOf(x[i]);
+    for (int k = 0; k < 4; ++k) h = (h ^ ((b >> (8 * k)) & 0xFFu)) * 1099511628211u;
+  }
+  return h;
+}
+
+// Volume glides from 3.0926e-11 % (gain 2.93e-38) to 2.6000386e-11 %
+// (gain 1.758e-38) at 48 kHz while A4 starts: at sample 26, near the tone's
+// peak, the smoother's product rounds up to 2^-126, and the gain stays that
+// far above its target for one more sample (AArch64's plain product would
+// give 0x00bf3ef8 there).
+TEST_P(Flush, GainGlidingToATinyTargetSoundsAsOnX86) {
+  restoreVolume(0x2e07d7e9u);
+  ASSERT_TRUE(plugin->activate(48000.0));
+  kvhost::ProcessBlock b(64);
+  b.addOutput(1);
+  b.events.events = {kvhost::noteOn(0, 69, 1.0f)};
+  b.in.add(kVolume, {{0, static_cast<double>(floatOfBits(0x2de4b3aau)) / 100.0}});
+  ASSERT_EQ(b.process(plugin->processor), Steinberg_kResultOk);
+  const float* y = b.outputChannel(0, 0);
+  EXPECT_EQ(bitsOf(y[25]), 0x011f22d5u);
+  EXPECT_EQ(bitsOf(y[26]), 0x011f92ccu);
+  EXPECT_EQ(bitsOf(y[27]), 0x00bf14e4u);
+  EXPECT_EQ(hashOf(y, b.samples()), 0x01673d2e25243194u) << "the block's bits";
+}
+
+// A Volume point whose plain value (1.1754943333e-38 %) lies just below
+// 2^-126 is stored as 2^-126, as x86 rounds it.
+TEST_P(Flush, VolumeJustBelowTheSmallestNormalIsSavedAsOnX86) {
+  ASSERT_TRUE(plugin->activate(44100.0));
+  kvhost::ProcessBlock b(32);
+  b.addOutput(1);
+  b.in.add(kVolume, {{0, 1.1754943333060567e-40}});
+  ASSERT_EQ(b.process(plugin->processor), Steinberg_kResultOk);
+  kvhost::MemoryStream s;
+  ASSERT_EQ(plugin->component->lpVtbl->getState(plugin->component, s.stream()), Steinberg_kResultOk);
+  EXPECT_EQ(s.bytes(), (std::vector<uint8_t>{0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0xdc, 0x43}));
+}
+
+// A sample rate just below 2^-126 Hz is refused whether or not the host
+// flushes denormals when it sets up: it rounds to 2^-126, whose test tone
+// step overflows (AArch64's plain conversion would give 0 Hz, which is taken).
+TEST_P(Flush, RateJustBelowTheSmallestNormalIsRefusedAsOnX86) {
+  Steinberg_Vst_IAudioProcessor* a = plugin->processor;
+  for (bool hostFlushes : {false, true}) {
+    SCOPED_TRACE(hostFlushes ? "host flushes" : "host does not flush");
+    Steinberg_Vst_ProcessSetup setup = {Steinberg_Vst_ProcessModes_kRealtime, Steinberg_Vst_SymbolicSampleSizes_kSample32, 512,
+                                        1.1754943333060567e-38};
+    const uint32_t saved = hostFlushes ? denormalsOn() : 0;
+    const Steinberg_tresult result = a->lpVtbl->setupProcessing(a, &setup);
+    if (hostFlushes) denormalsRestore(saved);
+    EXPECT_EQ(result, Steinberg_kInvalidArgument);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Flavours, Flush, ::testing::ValuesIn(kvwin::kModuleFlavours), kvwin::moduleFlavourName);
+
+}  // namespace
