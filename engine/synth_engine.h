@@ -27,6 +27,14 @@
 #include "dsp/korvane.h"
 #endif
 
+// Keeps a function out of its callers, so that it is compiled the same
+// wherever it is used (the render's analysis reads it by name).
+#if defined(_MSC_VER)
+#define KV_ENGINE_NOINLINE __declspec(noinline)
+#else
+#define KV_ENGINE_NOINLINE __attribute__((noinline))
+#endif
+
 // Value of `note` while no note is held.
 constexpr int32_t engineNoNote = -1;
 
@@ -192,11 +200,38 @@ inline float gainAndMeterStep(const synthEngine* e, BlockState* b, float voice, 
 // the gain's serial recursion, as in gainProcess). The states live in locals
 // for the loop, and y never overlaps the engine record (__restrict), so
 // neither states nor coefficients go through memory from sample to sample.
+// The interior of a note at a settled gain, y[i ...) in steps of four while
+// the sampler's vector path applies; returns where it stopped (i when it
+// cannot start). Software-pipelined: each step makes the next four voice
+// samples before the gain and the meter take the four made before them, so
+// that the sampler's work of one step runs beside the meter's recursion of
+// the other instead of waiting for it. The same bits as one step at a time.
+KV_ENGINE_NOINLINE inline size_t renderInteriorHeld(const synthEngine* __restrict e, BlockState* state,
+                                                    float* __restrict y, size_t i, size_t n) {
+  BlockState b = *state;
+  if (n - i < 4 || !samplerStepFour(e, &b.sampler, y + i)) return i;
+  bool settled;
+  while (n - i >= 8 && samplerStepFour(e, &b.sampler, y + i + 4)) {
+    for (size_t j = i; j < i + 4; ++j) y[j] = gainAndMeterStep<OnePoleHold>(e, &b, y[j], &settled);
+    i += 4;
+  }
+  for (size_t j = i; j < i + 4; ++j) y[j] = gainAndMeterStep<OnePoleHold>(e, &b, y[j], &settled);
+  *state = b;
+  return i + 4;
+}
+
 template <typename GainStepKind, bool StopWhenSettled>
 inline size_t renderRun(synthEngine* __restrict e, bool playing, float* __restrict y, size_t i, size_t n) {
   BlockState b = loadBlockState(e);
   bool settled = false;
   while (i < n) {
+    if (!StopWhenSettled && playing) {
+      const size_t at = renderInteriorHeld(e, &b, y, i, n);
+      if (at != i) {
+        i = at;
+        continue;
+      }
+    }
     // Most of a note is interior, where the sampler makes four at a time.
     if (playing && n - i >= 4 && samplerStepFour(e, &b.sampler, y + i)) {
       for (size_t j = i; j < i + 4; ++j) y[j] = gainAndMeterStep<GainStepKind>(e, &b, y[j], &settled);
