@@ -27,14 +27,6 @@
 #include "dsp/korvane.h"
 #endif
 
-// Keeps a function out of its callers, so that it is compiled the same
-// wherever it is used (the render's analysis reads it by name).
-#if defined(_MSC_VER)
-#define KV_ENGINE_NOINLINE __declspec(noinline)
-#else
-#define KV_ENGINE_NOINLINE __attribute__((noinline))
-#endif
-
 // Value of `note` while no note is held.
 constexpr int32_t engineNoNote = -1;
 
@@ -193,21 +185,14 @@ inline float gainAndMeterStep(const synthEngine* e, BlockState* b, float voice, 
   return out;
 }
 
-// y[i .. n): the voice (the sampler while `playing`, otherwise silence)
-// through the gain and the meter, the gain stepping with GainStepKind.
-// Returns n; with StopWhenSettled, it may stop early, after a sample at
-// which the gain settled (from there OnePoleHold gives the same bits, without
-// the gain's serial recursion, as in gainProcess). The states live in locals
-// for the loop, and y never overlaps the engine record (__restrict), so
-// neither states nor coefficients go through memory from sample to sample.
 // The interior of a note at a settled gain, y[i ...) in steps of four while
 // the sampler's vector path applies; returns where it stopped (i when it
 // cannot start). Software-pipelined: each step makes the next four voice
 // samples before the gain and the meter take the four made before them, so
 // that the sampler's work of one step runs beside the meter's recursion of
 // the other instead of waiting for it. The same bits as one step at a time.
-KV_ENGINE_NOINLINE inline size_t renderInteriorHeld(const synthEngine* __restrict e, BlockState* state,
-                                                    float* __restrict y, size_t i, size_t n) {
+inline size_t renderInteriorHeld(const synthEngine* __restrict e, BlockState* state, float* __restrict y, size_t i,
+                                 size_t n) {
   BlockState b = *state;
   if (n - i < 4 || !samplerStepFour(e, &b.sampler, y + i)) return i;
   bool settled;
@@ -220,6 +205,13 @@ KV_ENGINE_NOINLINE inline size_t renderInteriorHeld(const synthEngine* __restric
   return i + 4;
 }
 
+// y[i .. n): the voice (the sampler while `playing`, otherwise silence)
+// through the gain and the meter, the gain stepping with GainStepKind.
+// Returns n; with StopWhenSettled, it may stop early, after a sample at
+// which the gain settled (from there OnePoleHold gives the same bits, without
+// the gain's serial recursion, as in gainProcess). The states live in locals
+// for the loop, and y never overlaps the engine record (__restrict), so
+// neither states nor coefficients go through memory from sample to sample.
 template <typename GainStepKind, bool StopWhenSettled>
 inline size_t renderRun(synthEngine* __restrict e, bool playing, float* __restrict y, size_t i, size_t n) {
   BlockState b = loadBlockState(e);

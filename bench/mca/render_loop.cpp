@@ -6,9 +6,13 @@
 #include "bench/engine/envelope_recursion.h"
 #include "engine/synth_engine.h"
 
-// Emitted out of line so that its loop can be read by name; the module's own
-// copy is the same function with the same flags.
-decltype(&engine_detail::renderInteriorHeld) kvRenderInteriorHeld = &engine_detail::renderInteriorHeld;
+// The held render's interior, out of line so that its loop can be read by
+// name: the same inline function, header and flags the module compiles into
+// engineProcess.
+__attribute__((noinline)) size_t kvRenderInteriorHeld(const synthEngine* __restrict e, engine_detail::BlockState* b,
+                                                      float* __restrict y, size_t i, size_t n) {
+  return engine_detail::renderInteriorHeld(e, b, y, i, n);
+}
 
 // One block of the recursion, as processor_bench runs it.
 float kvEnvelopeRecursion(const float* x, const float* a1, float p) {
