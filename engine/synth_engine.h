@@ -187,22 +187,24 @@ inline float gainAndMeterStep(const synthEngine* e, BlockState* b, float voice, 
 
 // The interior of a note at a settled gain, y[i ...) in steps of four while
 // the sampler's vector path applies; returns where it stopped (i when it
-// cannot start). Software-pipelined: each step makes the next four voice
-// samples before the gain and the meter take the four made before them, so
-// that the sampler's work of one step runs beside the meter's recursion of
-// the other instead of waiting for it. The same bits as one step at a time.
+// cannot start). Software-pipelined: each step takes the four voice samples
+// the step before made through the gain and the meter, then makes the next
+// four, so that the sampler's work runs beside the meter's recursion instead
+// of ahead of it; the recursion comes first in the step, so that where both
+// wait for the same unit the older recursion goes first. The same bits as
+// one step at a time.
 inline size_t renderInteriorHeld(const synthEngine* __restrict e, BlockState* state, float* __restrict y, size_t i,
                                  size_t n) {
   BlockState b = *state;
   if (n - i < 4 || !samplerStepFour(e, &b.sampler, y + i)) return i;
-  bool settled;
-  while (n - i >= 8 && samplerStepFour(e, &b.sampler, y + i + 4)) {
+  bool settled, more;
+  do {
     for (size_t j = i; j < i + 4; ++j) y[j] = gainAndMeterStep<OnePoleHold>(e, &b, y[j], &settled);
+    more = n - i >= 8 && samplerStepFour(e, &b.sampler, y + i + 4);
     i += 4;
-  }
-  for (size_t j = i; j < i + 4; ++j) y[j] = gainAndMeterStep<OnePoleHold>(e, &b, y[j], &settled);
+  } while (more);
   *state = b;
-  return i + 4;
+  return i;
 }
 
 // y[i .. n): the voice (the sampler while `playing`, otherwise silence)

@@ -3,7 +3,7 @@
 
 Reads the assembly of render_loop.cpp (one file per flavour), takes from it
 the steady-state cycle of the held render's four-sample loop
-(renderInteriorHeld) and of the envelope recursion (kvEnvelopeRecursion),
+(kvRenderInteriorHeld, the engine's renderInteriorHeld out of line) and of the envelope recursion (kvEnvelopeRecursion),
 runs each through llvm-mca for every CPU model named, and writes a table:
 cycles per sample of each, their ratio, the render's throughput bound, and
 the critical sequence llvm-mca names for the render.
@@ -128,7 +128,7 @@ def main():
     for item in args.asm:
         flavour, path = item.split('=', 1)
         lines = open(path).read().splitlines()
-        render = steady_cycle(function_lines(lines, 'renderInteriorHeld'))
+        render = steady_cycle(function_lines(lines, 'kvRenderInteriorHeld'))
         recursion = steady_cycle(function_lines(lines, 'kvEnvelopeRecursion'))
         n = samples_per_iteration(render)
         if n != 4 or samples_per_iteration(recursion) != 1:

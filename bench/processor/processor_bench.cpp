@@ -50,6 +50,11 @@ __attribute__((noinline)) void renderOpaque(synthEngine* e, float* const* output
   engineProcess(e, outputs, n);
 }
 
+// Samples a rig plays of its note before it strikes it again (the test
+// sample is 480000 long at 48 kHz); the restart, which builds the sample
+// anew, is never timed.
+constexpr int64_t kPlayable = 400000;
+
 // The engine alone, as the processor drives it: in heap memory behind an
 // opaque call, note 69 held at 48 kHz; re-struck before the sample runs out.
 class EngineRig {
@@ -87,7 +92,7 @@ class EngineRig {
   bool render() {
     renderOpaque(e_, outputs_, static_cast<uint64_t>(n_));
     done_ += n_;
-    return done_ > 400000;
+    return done_ > kPlayable;
   }
   void restart() {
     engineReset(e_);
@@ -95,6 +100,8 @@ class EngineRig {
     engineMidiMessage(e_, on);
     done_ = 0;
   }
+  // Samples it can still play before a restart is due.
+  int64_t left() const { return kPlayable - done_; }
   synthEngine* engine() { return e_; }
   const float* output() const { return out_.data(); }
 
@@ -151,12 +158,14 @@ class PluginRig {
     block_.process(processor_);
     benchmark::DoNotOptimize(block_.outputChannel(0, 0));
     done_ += block_.samples();
-    return done_ > 400000;
+    return static_cast<int64_t>(done_) > kPlayable;
   }
   void restart() {
     component_->lpVtbl->setActive(component_, 1);
     strike();
   }
+  // Samples it can still play before a restart is due.
+  int64_t left() const { return kPlayable - static_cast<int64_t>(done_); }
 
  private:
   // The note goes in with one block and stays held.
@@ -319,87 +328,112 @@ double timePerSample(const std::function<void()>& run, int blocks, int64_t sampl
   return t.count() / (static_cast<double>(blocks) * static_cast<double>(samples));
 }
 
-// A render raced against the recursion: its name, samples a block, and one block.
+// A render raced against the recursion: its name, samples a block, one
+// block, and what makes room for `samples` more without a restart.
 struct PairedVariant {
   const char* name;
   int64_t samples;
   std::function<void()> block;
+  std::function<void(int64_t samples)> makeRoom;
 };
 
-// A spread (largest less smallest per-round ratio, over the median) above
-// this leaves the machine too unsteady to judge a ratio to a few percent.
-constexpr double kJudgeableSpread = 0.10;
+// A spread (the per-round ratios' interquartile range over their median)
+// above this leaves the machine too unsteady to judge a ratio to a few
+// percent.
+constexpr double kJudgeableSpread = 0.05;
+
+// Stretches of about 1 ms, kPieces of them to a timing.
+constexpr int kPieces = 8;
+
+// Nanoseconds per sample of kPieces stretches of `blocks` blocks of v, each
+// stretch after v.makeRoom (off the clock, so that no restart is timed).
+double timeVariant(const PairedVariant& v, int blocks) {
+  double total = 0.0;
+  for (int k = 0; k < kPieces; ++k) {
+    v.makeRoom(blocks * v.samples);
+    total += timePerSample(v.block, blocks, v.samples);
+  }
+  return total / kPieces;
+}
 
 // Each round times the recursion, then every variant with the recursion
-// again right after it, for about 5 ms each; a variant's ratio in a round is
-// its time over the mean of the two recursion timings around it, so a
-// neighbour that slows the machine for a while slows both sides of a pair.
+// again right after it, kPieces stretches of about 1 ms each (a render
+// restarts its note, off the clock, before a stretch it could not play to
+// the end); a variant's ratio in a round is its time over the mean of the
+// two recursion timings around it, so a neighbour that slows the machine for
+// a while slows both sides of a pair.
 void runPairedRounds(int rounds) {
   if (rounds <= 0) return;
   const uint32_t saved = denormalsOn();
   RecursionRig recursion;
   EngineRig engine64(64), engine512(512), engine64change(64);
   PluginRig plugin64(64), plugin512(512);
-  auto engineBlock = [](EngineRig& rig, bool change) {
-    if (rig.block(change)) rig.restart();
-  };
-  auto pluginBlock = [](PluginRig& rig) {
-    if (rig.block(false)) rig.restart();
+  auto roomIn = [](auto& rig) {
+    return [&rig](int64_t samples) {
+      if (rig.left() < samples) rig.restart();
+    };
   };
   const std::vector<PairedVariant> variants = {
-      {"engineProcess, block 64", 64, [&] { engineBlock(engine64, false); }},
-      {"engineProcess, block 512", 512, [&] { engineBlock(engine512, false); }},
-      {"engineProcess, block 64, Volume change", 64, [&] { engineBlock(engine64change, true); }},
-      {"pluginProcess, block 64", 64, [&] { pluginBlock(plugin64); }},
-      {"pluginProcess, block 512", 512, [&] { pluginBlock(plugin512); }},
+      {"engineProcess, block 64", 64, [&] { engine64.block(false); }, roomIn(engine64)},
+      {"engineProcess, block 512", 512, [&] { engine512.block(false); }, roomIn(engine512)},
+      {"engineProcess, block 64, Volume change", 64, [&] { engine64change.block(true); }, roomIn(engine64change)},
+      {"pluginProcess, block 64", 64, [&] { plugin64.block(false); }, roomIn(plugin64)},
+      {"pluginProcess, block 512", 512, [&] { plugin512.block(false); }, roomIn(plugin512)},
   };
-  const std::function<void()> recursionBlock = [&] { recursion.block(); };
-  const int64_t recursionSamples = static_cast<int64_t>(envbench::kBlock);
-  // Blocks for about 5 ms, from a first timing of each.
-  auto blocksFor = [](const std::function<void()>& run, int64_t samples) {
-    const double ns = timePerSample(run, 200, samples) * static_cast<double>(samples);
-    return std::max(1, static_cast<int>(5e6 / std::max(ns, 1.0)));
+  const PairedVariant recursionVariant = {"recursion", static_cast<int64_t>(envbench::kBlock),
+                                          [&] { recursion.block(); }, [](int64_t) {}};
+  // Blocks for about 1 ms, from a first timing of each (at most what a note
+  // plays between restarts).
+  auto blocksFor = [](const PairedVariant& v) {
+    v.makeRoom(200 * v.samples);
+    const double ns = timePerSample(v.block, 200, v.samples) * static_cast<double>(v.samples);
+    const int blocks = std::max(1, static_cast<int>(1e6 / std::max(ns, 1.0)));
+    return std::min(blocks, static_cast<int>(kPlayable / v.samples));
   };
-  const int recursionBlocks = blocksFor(recursionBlock, recursionSamples);
+  const int recursionBlocks = blocksFor(recursionVariant);
   std::vector<int> blocks;
-  for (const PairedVariant& v : variants) blocks.push_back(blocksFor(v.block, v.samples));
+  for (const PairedVariant& v : variants) blocks.push_back(blocksFor(v));
 
   std::vector<std::vector<double>> ratios(variants.size());
   std::vector<double> recursionTimes;
-  for (int r = 0; r < rounds; ++r) {
-    double before = timePerSample(recursionBlock, recursionBlocks, recursionSamples);
-    recursionTimes.push_back(before);
+  // Round -1 warms caches and predictors up and is not kept.
+  for (int r = -1; r < rounds; ++r) {
+    double before = timeVariant(recursionVariant, recursionBlocks);
+    if (r >= 0) recursionTimes.push_back(before);
     for (size_t i = 0; i < variants.size(); ++i) {
-      const double t = timePerSample(variants[i].block, blocks[i], variants[i].samples);
-      const double after = timePerSample(recursionBlock, recursionBlocks, recursionSamples);
-      ratios[i].push_back(t / (0.5 * (before + after)));
+      const double t = timeVariant(variants[i], blocks[i]);
+      const double after = timeVariant(recursionVariant, recursionBlocks);
+      if (r >= 0) ratios[i].push_back(t / (0.5 * (before + after)));
       before = after;
     }
   }
   denormalsRestore(saved);
 
-  auto median = [](std::vector<double> v) {
+  // The q-quantile of v, interpolated between its sorted values.
+  auto quantile = [](std::vector<double> v, double q) {
     std::sort(v.begin(), v.end());
-    const size_t m = v.size() / 2;
-    return v.size() % 2 ? v[m] : 0.5 * (v[m - 1] + v[m]);
+    const double at = q * static_cast<double>(v.size() - 1);
+    const size_t k = static_cast<size_t>(at);
+    return k + 1 < v.size() ? v[k] + (at - static_cast<double>(k)) * (v[k + 1] - v[k]) : v[k];
   };
+  auto median = [&](const std::vector<double>& v) { return quantile(v, 0.5); };
   printf("\nPaired rounds (%d): each render over the envelope recursion timed around it in the same round\n",
          rounds);
   printf("(recursion %.3f ns/sample, median of the rounds)\n", median(recursionTimes));
-  printf("%-40s %8s %8s %8s %8s\n", "render", "median", "min", "max", "spread");
+  printf("%-40s %8s %8s %8s %8s %10s\n", "render", "median", "min", "max", "IQR", "ns/sample");
   bool unsteady = false;
   for (size_t i = 0; i < variants.size(); ++i) {
     const double m = median(ratios[i]);
     const auto [lo, hi] = std::minmax_element(ratios[i].begin(), ratios[i].end());
-    const double spread = (*hi - *lo) / m;
+    const double spread = (quantile(ratios[i], 0.75) - quantile(ratios[i], 0.25)) / m;
     const bool wide = spread > kJudgeableSpread;
     unsteady = unsteady || wide;
-    printf("%-40s %7.3fx %7.3fx %7.3fx %7.1f%%%s\n", variants[i].name, m, *lo, *hi, 100.0 * spread,
-           wide ? "  too wide to judge" : "");
+    printf("%-40s %7.3fx %7.3fx %7.3fx %7.1f%% %10.3f%s\n", variants[i].name, m, *lo, *hi, 100.0 * spread,
+           m * median(recursionTimes), wide ? "  too wide to judge" : "");
   }
   if (unsteady)
-    printf("A spread above %.0f%% means the machine was too unsteady to judge those ratios: run again on a\n"
-           "quieter machine, pinned to one core (taskset -c N), with more rounds.\n",
+    printf("An interquartile range above %.0f%% of the median means the machine was too unsteady to judge\n"
+           "those ratios: run again on a quieter machine, pinned to one core (taskset -c N), with more rounds.\n",
            100.0 * kJudgeableSpread);
 }
 
