@@ -47,5 +47,10 @@ inline void envFollowerRefreshCoeffs(EnvFollowerCoeffs* coeffs) { onePoleRefresh
 // One sample: the asymmetric step applied to |x|; returns the envelope.
 // [audio thread, active]
 inline float envFollowerStep(const EnvFollowerCoeffs* coeffs, EnvFollowerState* state, float x) {
+#if KV_FAST_MATH_HAVE_SSE
+  // |x| made broadcast, as the step compares it: one shuffle, not two.
+  return one_pole_detail::stepAsymBroadcast(&coeffs->onePoleCoeffs, &state->onePoleState, fastAbsBroadcast(x));
+#else
   return onePoleStepAsym(&coeffs->onePoleCoeffs, &state->onePoleState, fastAbs(x));
+#endif
 }

@@ -39,12 +39,17 @@ inline float fastFloatOf(uint32_t u) {
   return x;
 }
 
+#if KV_FAST_MATH_HAVE_SSE
+// |x| in every lane: the sign bit cleared in the vector register (a round
+// trip through an integer register would add two moves to the path into the
+// meter).
+inline __m128 fastAbsBroadcast(float x) { return _mm_and_ps(_mm_set1_ps(x), _mm_set1_ps(fastFloatOf(0x7FFFFFFFu))); }
+#endif
+
 // |x| by clearing the sign bit (NaN stays NaN with the sign cleared).
 inline float fastAbs(float x) {
 #if KV_FAST_MATH_HAVE_SSE
-  // The same bit cleared in the vector register: a round trip through an
-  // integer register would add two moves to the path into the meter.
-  return _mm_cvtss_f32(_mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_set1_ps(x)));
+  return _mm_cvtss_f32(fastAbsBroadcast(x));
 #else
   return fastFloatOf(fastBitsOf(x) & 0x7FFFFFFFu);
 #endif

@@ -138,28 +138,45 @@ inline float onePoleStepSnapRel(const OnePoleCoeffs* coeffs, OnePoleState* state
   return y;
 }
 
-// One sample with a1Up while p <= x, otherwise (NaN included) a1Down; no
-// snapping form. [audio thread, active]
-inline float onePoleStepAsym(const OnePoleCoeffs* coeffs, OnePoleState* state, float x) {
-  const float p = state->prevOut;
-  // Pick from the (a1Up, a1Down) pair by the comparison without a branch, as
-  // a compare-and-mask in the vector registers: an indexed load or an integer
-  // bit mask lengthens the recursion's critical path, and a plain ?: compiles
-  // to a branch that mispredicts on every attack.
 #if KV_FAST_MATH_HAVE_SSE
-  // The operands are broadcast rather than widened with _mm_set_ss, whose
-  // zeroed upper lanes cost a round trip through an integer register on the
-  // same path; only lane 0 is used.
-  const __m128 up = _mm_cmple_ps(_mm_set1_ps(p), _mm_set1_ps(x));  // ordered: NaN picks a1Down
-  const float a = _mm_cvtss_f32(
-      _mm_or_ps(_mm_and_ps(up, _mm_set1_ps(coeffs->a1Up)), _mm_andnot_ps(up, _mm_set1_ps(coeffs->a1Down))));
-#else
-  const uint32_t down = 0u - (uint32_t)!(p <= x);
-  const float a = fastFloatOf((fastBitsOf(coeffs->a1Up) & ~down) | (fastBitsOf(coeffs->a1Down) & down));
-#endif
+namespace one_pole_detail {
+
+// onePoleStepAsym with its input x already in every lane of xb.
+// Picks from the (a1Up, a1Down) pair by the comparison without a branch, as
+// a compare-and-mask in the vector registers: an indexed load or an integer
+// bit mask lengthens the recursion's critical path, and a plain ?: compiles
+// to a branch that mispredicts on every attack. The operands are broadcast
+// rather than widened with _mm_set_ss, whose zeroed upper lanes cost a round
+// trip through an integer register on the same path; only lane 0 is used.
+// a1Down ^ (mask & (a1Up ^ a1Down)) is the one of the two the mask picks, in
+// two operations after the compare and without a copy of the mask.
+inline float stepAsymBroadcast(const OnePoleCoeffs* coeffs, OnePoleState* state, __m128 xb) {
+  const float p = state->prevOut;
+  const float x = _mm_cvtss_f32(xb);
+  const __m128 up = _mm_cmple_ps(_mm_set1_ps(p), xb);  // ordered: NaN picks a1Down
+  const __m128 down = _mm_set1_ps(coeffs->a1Down);
+  const float a = _mm_cvtss_f32(_mm_xor_ps(down, _mm_and_ps(up, _mm_xor_ps(_mm_set1_ps(coeffs->a1Up), down))));
   const float y = fastMulFlushed(p - x, a) + x;
   state->prevOut = y;
   return y;
+}
+
+}  // namespace one_pole_detail
+#endif
+
+// One sample with a1Up while p <= x, otherwise (NaN included) a1Down; no
+// snapping form. [audio thread, active]
+inline float onePoleStepAsym(const OnePoleCoeffs* coeffs, OnePoleState* state, float x) {
+#if KV_FAST_MATH_HAVE_SSE
+  return one_pole_detail::stepAsymBroadcast(coeffs, state, _mm_set1_ps(x));
+#else
+  const float p = state->prevOut;
+  const uint32_t down = 0u - (uint32_t)!(p <= x);
+  const float a = fastFloatOf((fastBitsOf(coeffs->a1Up) & ~down) | (fastBitsOf(coeffs->a1Down) & down));
+  const float y = fastMulFlushed(p - x, a) + x;
+  state->prevOut = y;
+  return y;
+#endif
 }
 
 // Setters: store and mark; the effect begins at the next refresh or reset.

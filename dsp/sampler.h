@@ -15,7 +15,7 @@
 
 #include "fast_math.h"
 
-#if defined(__SSE2__) || defined(_M_X64)
+#if (defined(__SSE2__) && defined(__x86_64__)) || defined(_M_X64)
 #include <emmintrin.h>
 #define KV_SAMPLER_SSE2 1
 #else
@@ -122,24 +122,28 @@ inline double interiorEnd(size_t length) {
 // (p, p + rate, ... each addition in double as in the sample loop) are
 // interior: the fractions rounded to single precision as in sampleAt(), then
 // the spline evaluated lane-wise with the same operations in the same order
-// as spline(). Returns false, writing nothing, otherwise.
+// as spline(). Returns false, writing nothing, otherwise. Only the first and
+// the last position are tested: a rounded sum moves the same way as the
+// exact one, so the two between lie between them, and the interior is an
+// interval (a NaN position fails the test, as every other lane would).
 inline bool fourInterior(const float* x, double interiorLimit, double rate, double* p, float* y) {
   const double p0 = *p, p1 = p0 + rate, p2 = p1 + rate, p3 = p2 + rate;
   const __m128d posLo = _mm_setr_pd(p0, p1), posHi = _mm_setr_pd(p2, p3);
-  const __m128d one = _mm_set1_pd(1.0), limit = _mm_set1_pd(interiorLimit);
-  const __m128d insideLo = _mm_and_pd(_mm_cmpge_pd(posLo, one), _mm_cmplt_pd(posLo, limit));
-  const __m128d insideHi = _mm_and_pd(_mm_cmpge_pd(posHi, one), _mm_cmplt_pd(posHi, limit));
-  if ((_mm_movemask_pd(insideLo) & _mm_movemask_pd(insideHi)) != 0x3) return false;
+  const __m128d ends = _mm_move_sd(posHi, posLo);  // p0, p3
+  const __m128d inside = _mm_and_pd(_mm_cmpge_pd(ends, _mm_set1_pd(1.0)), _mm_cmplt_pd(ends, _mm_set1_pd(interiorLimit)));
+  if (_mm_movemask_pd(inside) != 0x3) return false;
   const __m128i kLo = _mm_cvttpd_epi32(posLo), kHi = _mm_cvttpd_epi32(posHi);
   const __m128 dLo = _mm_cvtpd_ps(_mm_sub_pd(posLo, _mm_cvtepi32_pd(kLo)));
   const __m128 dHi = _mm_cvtpd_ps(_mm_sub_pd(posHi, _mm_cvtepi32_pd(kHi)));
   const __m128 d = _mm_movelh_ps(dLo, dHi);
-  alignas(16) int32_t ki[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(ki), _mm_unpacklo_epi64(kLo, kHi));
-  __m128 xm1 = _mm_loadu_ps(x + ki[0] - 1);  // X(k-1) ... X(k+2) of lane 0
-  __m128 x0 = _mm_loadu_ps(x + ki[1] - 1);
-  __m128 x1 = _mm_loadu_ps(x + ki[2] - 1);
-  __m128 x2 = _mm_loadu_ps(x + ki[3] - 1);
+  // Two indices a 64-bit move, split in the integer unit; they are at least
+  // 1, so unsigned (no sign extension) and one below the first tap.
+  const uint64_t k01 = (uint64_t)_mm_cvtsi128_si64(kLo), k23 = (uint64_t)_mm_cvtsi128_si64(kHi);
+  const float* const xm = x - 1;
+  __m128 xm1 = _mm_loadu_ps(xm + (uint32_t)k01);  // X(k-1) ... X(k+2) of lane 0
+  __m128 x0 = _mm_loadu_ps(xm + (k01 >> 32));
+  __m128 x1 = _mm_loadu_ps(xm + (uint32_t)k23);
+  __m128 x2 = _mm_loadu_ps(xm + (k23 >> 32));
   _MM_TRANSPOSE4_PS(xm1, x0, x1, x2);  // now one tap per register, one lane per sample
   const __m128 sixth = _mm_set1_ps(oneSixth), half = _mm_set1_ps(0.5f);
   const __m128 w0 = _mm_add_ps(

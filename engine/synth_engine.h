@@ -185,6 +185,28 @@ inline float gainAndMeterStep(const synthEngine* e, BlockState* b, float voice, 
   return out;
 }
 
+// The interior of a note at a settled gain, y[i ...) in steps of four while
+// the sampler's vector path applies; returns where it stopped (i when it
+// cannot start). Software-pipelined: each step takes the four voice samples
+// the step before made through the gain and the meter, then makes the next
+// four, so that the sampler's work runs beside the meter's recursion instead
+// of ahead of it; the recursion comes first in the step, so that where both
+// wait for the same unit the older recursion goes first. The same bits as
+// one step at a time.
+inline size_t renderInteriorHeld(const synthEngine* __restrict e, BlockState* state, float* __restrict y, size_t i,
+                                 size_t n) {
+  BlockState b = *state;
+  if (n - i < 4 || !samplerStepFour(e, &b.sampler, y + i)) return i;
+  bool settled, more;
+  do {
+    for (size_t j = i; j < i + 4; ++j) y[j] = gainAndMeterStep<OnePoleHold>(e, &b, y[j], &settled);
+    more = n - i >= 8 && samplerStepFour(e, &b.sampler, y + i + 4);
+    i += 4;
+  } while (more);
+  *state = b;
+  return i;
+}
+
 // y[i .. n): the voice (the sampler while `playing`, otherwise silence)
 // through the gain and the meter, the gain stepping with GainStepKind.
 // Returns n; with StopWhenSettled, it may stop early, after a sample at
@@ -197,6 +219,13 @@ inline size_t renderRun(synthEngine* __restrict e, bool playing, float* __restri
   BlockState b = loadBlockState(e);
   bool settled = false;
   while (i < n) {
+    if (!StopWhenSettled && playing) {
+      const size_t at = renderInteriorHeld(e, &b, y, i, n);
+      if (at != i) {
+        i = at;
+        continue;
+      }
+    }
     // Most of a note is interior, where the sampler makes four at a time.
     if (playing && n - i >= 4 && samplerStepFour(e, &b.sampler, y + i)) {
       for (size_t j = i; j < i + 4; ++j) y[j] = gainAndMeterStep<GainStepKind>(e, &b, y[j], &settled);

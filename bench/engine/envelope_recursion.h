@@ -39,10 +39,12 @@ inline float recursionBlock(const float* x, const float* a1, float p, Step step)
 }
 
 // The pick the one-pole module makes: compare-and-mask in vector registers,
-// the operands broadcast (one shuffle each, no integer registers).
+// the operands broadcast (one shuffle each, no integer registers), the mask
+// choosing with down ^ (mask & (up ^ down)).
 inline float vectorMaskStep(const float* a1, float p, float x) {
   const __m128 up = _mm_cmple_ps(_mm_set1_ps(p), _mm_set1_ps(x));
-  const float a = _mm_cvtss_f32(_mm_or_ps(_mm_and_ps(up, _mm_set1_ps(a1[0])), _mm_andnot_ps(up, _mm_set1_ps(a1[1]))));
+  const __m128 down = _mm_set1_ps(a1[1]);
+  const float a = _mm_cvtss_f32(_mm_xor_ps(down, _mm_and_ps(up, _mm_xor_ps(_mm_set1_ps(a1[0]), down))));
   return (p - x) * a + x;
 }
 

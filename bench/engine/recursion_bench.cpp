@@ -59,7 +59,16 @@ void vectorZeroed(benchmark::State& state) {
     return (p - x) * a + x;
   });
 }
-// The same with the operands broadcast: the pick the module makes.
+// The same with the operands broadcast, choosing with and, and-not and or.
+void vectorBroadcastAndOr(benchmark::State& state) {
+  recursion(state, [](const float* a1, float p, float x) {
+    const __m128 up = _mm_cmple_ps(_mm_set1_ps(p), _mm_set1_ps(x));
+    const float a =
+        _mm_cvtss_f32(_mm_or_ps(_mm_and_ps(up, _mm_set1_ps(a1[0])), _mm_andnot_ps(up, _mm_set1_ps(a1[1]))));
+    return (p - x) * a + x;
+  });
+}
+// Broadcast, choosing with and and xor: the pick the module makes.
 void vectorBroadcast(benchmark::State& state) { recursion(state, envbench::vectorMaskStep); }
 
 // The whole meter loop, level included, as engineProcess runs it.
@@ -85,6 +94,7 @@ BENCHMARK(indexed)->Name("envelopeRecursion/indexed");
 BENCHMARK(selected)->Name("envelopeRecursion/selected");
 BENCHMARK(masked)->Name("envelopeRecursion/integerMask");
 BENCHMARK(vectorZeroed)->Name("envelopeRecursion/vectorMaskSetSs");
+BENCHMARK(vectorBroadcastAndOr)->Name("envelopeRecursion/vectorMaskSet1AndOr");
 BENCHMARK(vectorBroadcast)->Name("envelopeRecursion/vectorMaskSet1");
 BENCHMARK(meter)->Name("envelopeRecursion/ppmProcess");
 

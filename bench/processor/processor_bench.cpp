@@ -4,10 +4,23 @@
 // can beat. Figures are nanoseconds per sample (the "ns/sample" counter);
 // after the runs a table gives each render as a ratio to the recursion
 // (medians when run with --benchmark_repetitions).
+//
+// A timing taken alone says little on a shared machine, where neighbours
+// come and go between two benchmarks. So the report ends with paired
+// rounds: every round times the recursion and each render in turn, for a
+// few milliseconds each, and divides; the median of these per-round ratios,
+// with their spread, is the figure to quote, and a spread too wide to judge
+// says so. --paired_rounds=N sets the number of rounds (0: none). Beside
+// them go the llvm-mca bounds of the render's loop on named CPU models (see
+// bench/mca), which no neighbour can disturb.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -37,49 +50,178 @@ __attribute__((noinline)) void renderOpaque(synthEngine* e, float* const* output
   engineProcess(e, outputs, n);
 }
 
+// Samples a rig plays of its note before it strikes it again (the test
+// sample is 480000 long at 48 kHz); the restart, which builds the sample
+// anew, is never timed.
+constexpr int64_t kPlayable = 400000;
+
 // The engine alone, as the processor drives it: in heap memory behind an
-// opaque call, note 69 held, flush-to-zero and denormals-are-zero on;
-// range(1) = 1 sets a new volume before each block, as the processor's
-// change-per-block case does (the gain then glides, which costs the engine).
-void BM_engineProcess(benchmark::State& state) {
-  const int64_t n = state.range(0);
-  const bool withChange = state.range(1) != 0;
-  synthEngine* e = static_cast<synthEngine*>(malloc(sizeof(synthEngine)));
-  engineInit(e);
-  engineSetSampleRate(e, 48000.0f);
-  void* mem = malloc(static_cast<size_t>(engineMemReq(e)));
-  engineMemSet(e, mem);
-  engineReset(e);
-  const uint8_t on[3] = {0x90, 69, 100};
-  engineMidiMessage(e, on);
-  std::vector<float> out(static_cast<size_t>(n));
-  float* outputs[1] = {out.data()};
-  const uint32_t saved = denormalsOn();
-  int64_t done = 0;
-  int which = 0;
-  for (auto _ : state) {
-    if (withChange) {
-      engineSetParameter(e, 0, which ? 70.0f : 60.0f);
-      which ^= 1;
+// opaque call, note 69 held at 48 kHz; re-struck before the sample runs out.
+class EngineRig {
+ public:
+  explicit EngineRig(int64_t n) : n_(n), out_(static_cast<size_t>(n)) {
+    e_ = static_cast<synthEngine*>(malloc(sizeof(synthEngine)));
+    engineInit(e_);
+    engineSetSampleRate(e_, 48000.0f);
+    mem_ = malloc(static_cast<size_t>(engineMemReq(e_)));
+    engineMemSet(e_, mem_);
+    restart();
+  }
+  ~EngineRig() {
+    engineFini(e_);
+    free(mem_);
+    free(e_);
+  }
+  EngineRig(const EngineRig&) = delete;
+  EngineRig& operator=(const EngineRig&) = delete;
+
+  // One block, with a new Volume first when `change` (alternating values, so
+  // that the gain glides, which costs the engine). True when the note must be
+  // struck again (restart) before the next one.
+  bool block(bool change) {
+    if (change) {
+      engineSetParameter(e_, 0, which_ ? 70.0f : 60.0f);
+      which_ ^= 1;
     }
-    renderOpaque(e, outputs, static_cast<uint64_t>(n));
-    benchmark::DoNotOptimize(out.data());
-    benchmark::DoNotOptimize(engineGetParameter(e, 2));
-    // Stay inside the ten-second sample so that it keeps sounding.
-    done += n;
-    if (done > 400000) {
+    const bool restartDue = render();
+    benchmark::DoNotOptimize(out_.data());
+    benchmark::DoNotOptimize(engineGetParameter(e_, 2));
+    return restartDue;
+  }
+  // The block alone, through the opaque call; the same restart flag.
+  bool render() {
+    renderOpaque(e_, outputs_, static_cast<uint64_t>(n_));
+    done_ += n_;
+    return done_ > kPlayable;
+  }
+  void restart() {
+    engineReset(e_);
+    const uint8_t on[3] = {0x90, 69, 100};
+    engineMidiMessage(e_, on);
+    done_ = 0;
+  }
+  // Samples it can still play before a restart is due.
+  int64_t left() const { return kPlayable - done_; }
+  synthEngine* engine() { return e_; }
+  const float* output() const { return out_.data(); }
+
+ private:
+  int64_t n_;
+  std::vector<float> out_;
+  float* const outputs_[1] = {out_.data()};
+  synthEngine* e_;
+  void* mem_;
+  int64_t done_ = 0;
+  int which_ = 0;
+};
+
+// The whole process call through the plug-in's interfaces, note 69 held at
+// 48 kHz; `change` brings one Volume change per block (alternating values,
+// so every one reaches the engine).
+class PluginRig {
+ public:
+  explicit PluginRig(Steinberg_int32 n) : block_(n) {
+    Steinberg_IPluginFactory3* f = GetPluginFactory();
+    void* obj = nullptr;
+    f->lpVtbl->createInstance(f, dataPluginCID, Steinberg_Vst_IComponent_iid, &obj);
+    component_ = static_cast<Steinberg_Vst_IComponent*>(obj);
+    component_->lpVtbl->queryInterface(component_, Steinberg_Vst_IAudioProcessor_iid, &obj);
+    processor_ = static_cast<Steinberg_Vst_IAudioProcessor*>(obj);
+    component_->lpVtbl->initialize(component_, &context_);
+    Steinberg_Vst_ProcessSetup setup = {Steinberg_Vst_ProcessModes_kRealtime, Steinberg_Vst_SymbolicSampleSizes_kSample32, n,
+                                        48000.0};
+    processor_->lpVtbl->setupProcessing(processor_, &setup);
+    component_->lpVtbl->activateBus(component_, Steinberg_Vst_MediaTypes_kAudio, Steinberg_Vst_BusDirections_kOutput, 0, 1);
+    component_->lpVtbl->activateBus(component_, Steinberg_Vst_MediaTypes_kEvent, Steinberg_Vst_BusDirections_kInput, 0, 1);
+    component_->lpVtbl->setActive(component_, 1);
+    block_.addOutput(1);
+    changes_[0].add(paramIdVolume, {{0, 0.6}});
+    changes_[1].add(paramIdVolume, {{0, 0.7}});
+    level_ = &block_.out.add(paramIdLevel, {});
+    level_->points.reserve(4);
+    strike();
+  }
+  ~PluginRig() {
+    component_->lpVtbl->setActive(component_, 0);
+    component_->lpVtbl->terminate(component_);
+    processor_->lpVtbl->release(processor_);
+    component_->lpVtbl->release(component_);
+  }
+  PluginRig(const PluginRig&) = delete;
+  PluginRig& operator=(const PluginRig&) = delete;
+
+  // One process call; true when the note must be struck again (restart).
+  bool block(bool change) {
+    block_.data.inputParameterChanges = change ? changes_[which_].changes() : nullptr;
+    which_ ^= 1;
+    level_->points.clear();  // the host's side: taking the reported point
+    block_.process(processor_);
+    benchmark::DoNotOptimize(block_.outputChannel(0, 0));
+    done_ += block_.samples();
+    return static_cast<int64_t>(done_) > kPlayable;
+  }
+  void restart() {
+    component_->lpVtbl->setActive(component_, 1);
+    strike();
+  }
+  // Samples it can still play before a restart is due.
+  int64_t left() const { return kPlayable - static_cast<int64_t>(done_); }
+
+ private:
+  // The note goes in with one block and stays held.
+  void strike() {
+    block_.data.inputParameterChanges = nullptr;
+    block_.events.events = {kvhost::noteOn(0, 69, 0.8f)};
+    block_.process(processor_);
+    block_.events.events.clear();
+    done_ = 0;
+  }
+  Steinberg_FUnknown context_ = {nullptr};
+  Steinberg_Vst_IComponent* component_ = nullptr;
+  Steinberg_Vst_IAudioProcessor* processor_ = nullptr;
+  kvhost::ProcessBlock block_;
+  kvhost::ParameterChanges changes_[2];
+  kvhost::ParamValueQueue* level_ = nullptr;
+  size_t done_ = 0;
+  int which_ = 0;
+};
+
+// The calibration: the envelope recursion of envelope_recursion.h alone, on
+// 64-sample blocks of a sine.
+class RecursionRig {
+ public:
+  RecursionRig() : x_(envbench::sineBlocks()) {}
+  void block() {
+    p_ = envbench::recursionBlock(x_.data() + offset_, a1_, p_, envbench::vectorMaskStep);
+    benchmark::DoNotOptimize(p_);
+    offset_ = (offset_ + envbench::kBlock) % x_.size();
+  }
+
+ private:
+  std::vector<float> x_;
+  const float a1_[2] = {envbench::gAttack, envbench::gRelease};
+  float p_ = 0.0f;
+  size_t offset_ = 0;
+};
+
+// Runs rig.block(change) per benchmark iteration, restarting off the clock.
+template <typename Rig>
+void runBlocks(benchmark::State& state, Rig& rig, bool change) {
+  for (auto _ : state) {
+    if (rig.block(change)) {
       state.PauseTiming();
-      engineReset(e);
-      engineMidiMessage(e, on);
-      done = 0;
+      rig.restart();
       state.ResumeTiming();
     }
   }
+}
+
+void BM_engineProcess(benchmark::State& state) {
+  EngineRig rig(state.range(0));
+  const uint32_t saved = denormalsOn();
+  runBlocks(state, rig, state.range(1) != 0);
   denormalsRestore(saved);
-  engineFini(e);
-  free(mem);
-  free(e);
-  perSample(state, n);
+  perSample(state, state.range(0));
 }
 
 // The engine alone plus the fixed work every process call must do around
@@ -88,112 +230,36 @@ void BM_engineProcess(benchmark::State& state) {
 // host calls and the Level report.
 void BM_engineWithCallFrame(benchmark::State& state) {
   const int64_t n = state.range(0);
-  synthEngine* e = static_cast<synthEngine*>(malloc(sizeof(synthEngine)));
-  engineInit(e);
-  engineSetSampleRate(e, 48000.0f);
-  void* mem = malloc(static_cast<size_t>(engineMemReq(e)));
-  engineMemSet(e, mem);
-  engineReset(e);
-  const uint8_t on[3] = {0x90, 69, 100};
-  engineMidiMessage(e, on);
-  std::vector<float> out(static_cast<size_t>(n));
-  float* outputs[1] = {out.data()};
+  EngineRig rig(n);
   uint8_t flag = 0;
-  int64_t done = 0;
   for (auto _ : state) {
     const uint32_t saved = denormalsOn();
     if (__atomic_exchange_n(&flag, static_cast<uint8_t>(1), __ATOMIC_SEQ_CST) == 0)
       __atomic_exchange_n(&flag, static_cast<uint8_t>(0), __ATOMIC_SEQ_CST);
-    renderOpaque(e, outputs, static_cast<uint64_t>(n));
+    const bool restartDue = rig.render();
     if (__atomic_exchange_n(&flag, static_cast<uint8_t>(1), __ATOMIC_SEQ_CST) == 0)
       __atomic_exchange_n(&flag, static_cast<uint8_t>(0), __ATOMIC_SEQ_CST);
-    benchmark::DoNotOptimize(engineGetParameter(e, 2));
+    benchmark::DoNotOptimize(engineGetParameter(rig.engine(), 2));
     denormalsRestore(saved);
-    benchmark::DoNotOptimize(out.data());
-    done += n;
-    if (done > 400000) {
+    benchmark::DoNotOptimize(rig.output());
+    if (restartDue) {
       state.PauseTiming();
-      engineReset(e);
-      engineMidiMessage(e, on);
-      done = 0;
+      rig.restart();
       state.ResumeTiming();
     }
   }
-  engineFini(e);
-  free(mem);
-  free(e);
   perSample(state, n);
 }
 
-// The whole process call; range(1) = 1 brings one Volume change per block
-// (alternating values, so every one reaches the engine).
 void BM_pluginProcess(benchmark::State& state) {
-  const Steinberg_int32 n = static_cast<Steinberg_int32>(state.range(0));
-  const bool withChange = state.range(1) != 0;
-  Steinberg_IPluginFactory3* f = GetPluginFactory();
-  void* obj = nullptr;
-  f->lpVtbl->createInstance(f, dataPluginCID, Steinberg_Vst_IComponent_iid, &obj);
-  auto* component = static_cast<Steinberg_Vst_IComponent*>(obj);
-  component->lpVtbl->queryInterface(component, Steinberg_Vst_IAudioProcessor_iid, &obj);
-  auto* processor = static_cast<Steinberg_Vst_IAudioProcessor*>(obj);
-  Steinberg_FUnknown context = {nullptr};
-  component->lpVtbl->initialize(component, &context);
-  Steinberg_Vst_ProcessSetup setup = {Steinberg_Vst_ProcessModes_kRealtime, Steinberg_Vst_SymbolicSampleSizes_kSample32, n, 48000.0};
-  processor->lpVtbl->setupProcessing(processor, &setup);
-  component->lpVtbl->activateBus(component, Steinberg_Vst_MediaTypes_kAudio, Steinberg_Vst_BusDirections_kOutput, 0, 1);
-  component->lpVtbl->activateBus(component, Steinberg_Vst_MediaTypes_kEvent, Steinberg_Vst_BusDirections_kInput, 0, 1);
-  component->lpVtbl->setActive(component, 1);
-
-  kvhost::ProcessBlock block(n);
-  block.addOutput(1);
-  kvhost::ParameterChanges changes[2];
-  changes[0].add(paramIdVolume, {{0, 0.6}});
-  changes[1].add(paramIdVolume, {{0, 0.7}});
-  kvhost::ParamValueQueue& level = block.out.add(paramIdLevel, {});
-  level.points.reserve(4);
-  const std::vector<Steinberg_Vst_Event> noteOn = {kvhost::noteOn(0, 69, 0.8f)};
-  block.events.events = noteOn;
-  block.process(processor);  // the note goes in here and stays held
-  block.events.events.clear();
-
-  int64_t done = 0;
-  int which = 0;
-  for (auto _ : state) {
-    block.data.inputParameterChanges = withChange ? changes[which].changes() : nullptr;
-    which ^= 1;
-    level.points.clear();  // the host's side: taking the reported point
-    block.process(processor);
-    benchmark::DoNotOptimize(block.outputChannel(0, 0));
-    done += n;
-    if (done > 400000) {
-      state.PauseTiming();
-      component->lpVtbl->setActive(component, 1);
-      block.events.events = noteOn;
-      block.process(processor);
-      block.events.events.clear();
-      done = 0;
-      state.ResumeTiming();
-    }
-  }
-  component->lpVtbl->setActive(component, 0);
-  component->lpVtbl->terminate(component);
-  processor->lpVtbl->release(processor);
-  component->lpVtbl->release(component);
-  perSample(state, n);
+  PluginRig rig(static_cast<Steinberg_int32>(state.range(0)));
+  runBlocks(state, rig, state.range(1) != 0);
+  perSample(state, state.range(0));
 }
 
-// The calibration: the envelope recursion of envelope_recursion.h alone, on
-// 64-sample blocks of a sine.
 void BM_envelopeRecursion(benchmark::State& state) {
-  const std::vector<float> x = envbench::sineBlocks();
-  const float a1[2] = {envbench::gAttack, envbench::gRelease};
-  float p = 0.0f;
-  size_t offset = 0;
-  for (auto _ : state) {
-    p = envbench::recursionBlock(x.data() + offset, a1, p, envbench::vectorMaskStep);
-    benchmark::DoNotOptimize(p);
-    offset = (offset + envbench::kBlock) % x.size();
-  }
+  RecursionRig rig;
+  for (auto _ : state) rig.block();
   perSample(state, static_cast<int64_t>(envbench::kBlock));
 }
 
@@ -252,14 +318,168 @@ void printRatios(const RatioReporter& r) {
   }
 }
 
+// ---- Paired rounds ----------------------------------------------------------
+
+// Nanoseconds per sample of `blocks` calls of `run`, each `samples` long.
+double timePerSample(const std::function<void()>& run, int blocks, int64_t samples) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < blocks; ++i) run();
+  const std::chrono::duration<double, std::nano> t = std::chrono::steady_clock::now() - start;
+  return t.count() / (static_cast<double>(blocks) * static_cast<double>(samples));
+}
+
+// A render raced against the recursion: its name, samples a block, one
+// block, and what makes room for `samples` more without a restart.
+struct PairedVariant {
+  const char* name;
+  int64_t samples;
+  std::function<void()> block;
+  std::function<void(int64_t samples)> makeRoom;
+};
+
+// A spread (the per-round ratios' interquartile range over their median)
+// above this leaves the machine too unsteady to judge a ratio to a few
+// percent.
+constexpr double kJudgeableSpread = 0.05;
+
+// Stretches of about 1 ms, kPieces of them to a timing.
+constexpr int kPieces = 8;
+
+// Nanoseconds per sample of kPieces stretches of `blocks` blocks of v, each
+// stretch after v.makeRoom (off the clock, so that no restart is timed).
+double timeVariant(const PairedVariant& v, int blocks) {
+  double total = 0.0;
+  for (int k = 0; k < kPieces; ++k) {
+    v.makeRoom(blocks * v.samples);
+    total += timePerSample(v.block, blocks, v.samples);
+  }
+  return total / kPieces;
+}
+
+// Each round times the recursion, then every variant with the recursion
+// again right after it, kPieces stretches of about 1 ms each (a render
+// restarts its note, off the clock, before a stretch it could not play to
+// the end); a variant's ratio in a round is its time over the mean of the
+// two recursion timings around it, so a neighbour that slows the machine for
+// a while slows both sides of a pair.
+void runPairedRounds(int rounds) {
+  if (rounds <= 0) return;
+  const uint32_t saved = denormalsOn();
+  RecursionRig recursion;
+  EngineRig engine64(64), engine512(512), engine64change(64);
+  PluginRig plugin64(64), plugin512(512);
+  auto roomIn = [](auto& rig) {
+    return [&rig](int64_t samples) {
+      if (rig.left() < samples) rig.restart();
+    };
+  };
+  const std::vector<PairedVariant> variants = {
+      {"engineProcess, block 64", 64, [&] { engine64.block(false); }, roomIn(engine64)},
+      {"engineProcess, block 512", 512, [&] { engine512.block(false); }, roomIn(engine512)},
+      {"engineProcess, block 64, Volume change", 64, [&] { engine64change.block(true); }, roomIn(engine64change)},
+      {"pluginProcess, block 64", 64, [&] { plugin64.block(false); }, roomIn(plugin64)},
+      {"pluginProcess, block 512", 512, [&] { plugin512.block(false); }, roomIn(plugin512)},
+  };
+  const PairedVariant recursionVariant = {"recursion", static_cast<int64_t>(envbench::kBlock),
+                                          [&] { recursion.block(); }, [](int64_t) {}};
+  // Blocks for about 1 ms, from a first timing of each (at most what a note
+  // plays between restarts).
+  auto blocksFor = [](const PairedVariant& v) {
+    v.makeRoom(200 * v.samples);
+    const double ns = timePerSample(v.block, 200, v.samples) * static_cast<double>(v.samples);
+    const int blocks = std::max(1, static_cast<int>(1e6 / std::max(ns, 1.0)));
+    return std::min(blocks, static_cast<int>(kPlayable / v.samples));
+  };
+  const int recursionBlocks = blocksFor(recursionVariant);
+  std::vector<int> blocks;
+  for (const PairedVariant& v : variants) blocks.push_back(blocksFor(v));
+
+  std::vector<std::vector<double>> ratios(variants.size());
+  std::vector<double> recursionTimes;
+  // Round -1 warms caches and predictors up and is not kept.
+  for (int r = -1; r < rounds; ++r) {
+    double before = timeVariant(recursionVariant, recursionBlocks);
+    if (r >= 0) recursionTimes.push_back(before);
+    for (size_t i = 0; i < variants.size(); ++i) {
+      const double t = timeVariant(variants[i], blocks[i]);
+      const double after = timeVariant(recursionVariant, recursionBlocks);
+      if (r >= 0) ratios[i].push_back(t / (0.5 * (before + after)));
+      before = after;
+    }
+  }
+  denormalsRestore(saved);
+
+  // The q-quantile of v, interpolated between its sorted values.
+  auto quantile = [](std::vector<double> v, double q) {
+    std::sort(v.begin(), v.end());
+    const double at = q * static_cast<double>(v.size() - 1);
+    const size_t k = static_cast<size_t>(at);
+    return k + 1 < v.size() ? v[k] + (at - static_cast<double>(k)) * (v[k + 1] - v[k]) : v[k];
+  };
+  auto median = [&](const std::vector<double>& v) { return quantile(v, 0.5); };
+  printf("\nPaired rounds (%d): each render over the envelope recursion timed around it in the same round\n",
+         rounds);
+  printf("(recursion %.3f ns/sample, median of the rounds)\n", median(recursionTimes));
+  printf("%-40s %8s %8s %8s %8s %10s\n", "render", "median", "min", "max", "IQR", "ns/sample");
+  bool unsteady = false;
+  for (size_t i = 0; i < variants.size(); ++i) {
+    const double m = median(ratios[i]);
+    const auto [lo, hi] = std::minmax_element(ratios[i].begin(), ratios[i].end());
+    const double spread = (quantile(ratios[i], 0.75) - quantile(ratios[i], 0.25)) / m;
+    const bool wide = spread > kJudgeableSpread;
+    unsteady = unsteady || wide;
+    printf("%-40s %7.3fx %7.3fx %7.3fx %7.1f%% %10.3f%s\n", variants[i].name, m, *lo, *hi, 100.0 * spread,
+           m * median(recursionTimes), wide ? "  too wide to judge" : "");
+  }
+  if (unsteady)
+    printf("An interquartile range above %.0f%% of the median means the machine was too unsteady to judge\n"
+           "those ratios: run again on a quieter machine, pinned to one core (taskset -c N), with more rounds.\n",
+           100.0 * kJudgeableSpread);
+}
+
+// The llvm-mca table bench/mca wrote at build time, when it did.
+void printRenderBounds() {
+#ifdef KV_RENDER_BOUNDS_FILE
+  FILE* f = fopen(KV_RENDER_BOUNDS_FILE, "r");
+  if (f == nullptr) {
+    printf("\n(no llvm-mca bounds: %s is missing; build the render_bounds target)\n", KV_RENDER_BOUNDS_FILE);
+    return;
+  }
+  printf("\n");
+  char line[512];
+  while (fgets(line, sizeof line, f) != nullptr) fputs(line, stdout);
+  fclose(f);
+#else
+  printf("\n(no llvm-mca bounds in this build: they need llvm-mca and an x86-64 GCC or Clang build)\n");
+#endif
+}
+
+// Takes --paired_rounds=N out of argv (Google Benchmark refuses flags it does
+// not know); 15 rounds when it is not given.
+int pairedRoundsFlag(int* argc, char** argv) {
+  int rounds = 15;
+  int kept = 1;
+  for (int i = 1; i < *argc; ++i) {
+    if (strncmp(argv[i], "--paired_rounds=", 16) == 0)
+      rounds = atoi(argv[i] + 16);
+    else
+      argv[kept++] = argv[i];
+  }
+  *argc = kept;
+  return rounds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const int rounds = pairedRoundsFlag(&argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   printRatios(reporter);
+  runPairedRounds(rounds);
+  printRenderBounds();
   benchmark::Shutdown();
   return 0;
 }

@@ -245,7 +245,8 @@ TEST(Sampler, BlockwiseEqualsSampleBySampleReference) {
 // The four-sample step either writes the bits of four single steps and
 // leaves the state where they would, or writes nothing and moves nothing:
 // for starts inside, at and across the interior's edges (interior for
-// 1 <= p < length - 2) and where the buffer is too short to have one. With
+// 1 <= p < length - 2), for rates that leave it at once (NaN, infinite,
+// huge) and where the buffer is too short to have one. With
 // the vector path it takes every start whose four positions are interior.
 TEST(Sampler, FourStepsEqualFourSingleStepsOrNothing) {
   const struct {
@@ -256,7 +257,8 @@ TEST(Sampler, FourStepsEqualFourSingleStepsOrNothing) {
   } cases[] = {{64, 1.0, 1.0f, true},     {64, 10.3, 1.37f, true},    {64, 0.999, 1.0f, false},
                {64, 58.9, 1.0f, true},    {64, 59.1, 1.0f, false},    {64, 61.5, -0.71f, true},
                {64, 3.0, -0.71f, false},  {64, 20.0, 0.0f, true},     {3, 1.0, 0.1f, false},
-               {64, NAN, 1.0f, false}};
+               {64, NAN, 1.0f, false},    {64, 10.0, NAN, false},     {64, 10.0, INFINITY, false},
+               {64, 10.0, -INFINITY, false}, {64, 10.0, 1e30f, false}};
   for (const auto& k : cases) {
     SCOPED_TRACE(testing::Message() << "length " << k.length << " start " << k.start << " rate " << k.rate);
     const auto buffer = dsptest::noise(17, k.length);

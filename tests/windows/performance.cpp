@@ -8,6 +8,7 @@
 #include "host/memory_stream.h"
 #include "host/parameter_changes.h"
 #include "host/process_block.h"
+#include "tests/support/fnv1a.h"
 
 namespace kvwin {
 
@@ -24,27 +25,7 @@ struct Change {
   std::vector<kvhost::ParamPoint> points;
 };
 
-// 64-bit FNV-1a over bytes.
-class Digest {
- public:
-  void add(const void* data, size_t size) {
-    const unsigned char* p = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < size; ++i) {
-      h_ ^= p[i];
-      h_ *= 0x100000001B3ull;
-    }
-  }
-  template <typename T>
-  void addValue(T v) {
-    unsigned char bytes[sizeof v];
-    memcpy(bytes, &v, sizeof v);  // the host is little-endian on every target
-    add(bytes, sizeof bytes);
-  }
-  uint64_t value() const { return h_; }
-
- private:
-  uint64_t h_ = 0xCBF29CE484222325ull;
-};
+using Digest = Fnv1a64;
 
 // Drives one processor through its interfaces and digests what it returns.
 class Player {

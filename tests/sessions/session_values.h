@@ -1,0 +1,65 @@
+// What a random host session sends: sample rates, block sizes, parameter
+// values (normalized and plain), velocities, states and value texts, each
+// drawn from a seeded SessionRandom with a bias toward the values that
+// matter (real rates, range edges, the smallest normal float, values just
+// inside and outside 0 … 1).
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "abi/vst3.h"
+#include "tests/sessions/session_random.h"
+
+namespace kvsessions {
+
+// Inputs beyond a well-behaved host's habits, each on a switch of its own.
+// Off, a session sends only finite values whose every conversion stays
+// finite, note channels 0 … 15 and pitches 0 … 127, and no null argument.
+struct SessionOptions {
+  // NaN, ±inf, magnitudes whose mapping overflows, Master tune plain values
+  // and texts at or below 0 (outside the logarithm's domain), NaN velocities.
+  bool nonFinite = false;
+  // Note channels outside the event bus's 16 and pitches outside 0 … 127.
+  bool wideChannels = false;
+  // Null pointers for every argument that takes one.
+  bool nullPointers = false;
+};
+
+// Parameter IDs as a host reads them from the controller's parameter table.
+constexpr Steinberg_Vst_ParamID kVolume = 0x06DC463A;
+constexpr Steinberg_Vst_ParamID kMasterTune = 0x7C106F15;
+constexpr Steinberg_Vst_ParamID kLevel = 0x3D68AE84;
+constexpr Steinberg_Vst_ParamID kChannelPressure = 0x03A468FF;
+constexpr Steinberg_Vst_ParamID kPitchBend = 0x67750F56;
+constexpr Steinberg_Vst_ParamID kModWheel = 0x0FAD1EC0;
+constexpr Steinberg_Vst_ParamID kParameterIds[] = {kVolume, kMasterTune, kLevel, kChannelPressure, kPitchBend, kModWheel};
+
+// 1 Hz … 800 kHz: mostly the rates hosts use, then the edges, any integer,
+// and fractions of a hertz.
+double sampleRate(SessionRandom& r);
+// The largest block a setupProcessing announces.
+Steinberg_int32 maxBlockSize(SessionRandom& r);
+// 0 … maxBlock samples: 0, 1, odd sizes, powers of two, the largest.
+Steinberg_int32 blockSize(SessionRandom& r, Steinberg_int32 maxBlock);
+// Volume and Master tune most of the time, then the other four, then an ID
+// that is none of the six.
+Steinberg_Vst_ParamID parameterId(SessionRandom& r);
+// A normalized value: the edges of 0 … 1 and just beyond, tiny values, values
+// that put Volume next to the smallest normal float, decimal fractions, any.
+double normalizedValue(SessionRandom& r, const SessionOptions& o);
+// A plain value for parameter id, in its unit: its range edges, inside,
+// beyond; a normalized value for the parameters without a mapping.
+double plainValue(SessionRandom& r, Steinberg_Vst_ParamID id, const SessionOptions& o);
+// A note event's velocity: the usual ones, soft, wrapping, negative, tiny.
+float velocity(SessionRandom& r, const SessionOptions& o);
+// A component state: the last one the processor saved (when there is one),
+// edge values, random values and bytes, wrong lengths.
+std::vector<uint8_t> stateBytes(SessionRandom& r, const std::vector<uint8_t>& lastSaved, const SessionOptions& o);
+// A text a user might type for parameter id: digits, a point, a sign, a unit
+// or stray letters after the number.
+std::u16string valueText(SessionRandom& r, Steinberg_Vst_ParamID id, const SessionOptions& o);
+
+}  // namespace kvsessions
