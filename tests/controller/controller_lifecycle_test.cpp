@@ -64,8 +64,8 @@ TEST_F(ControllerTest, QueryInterfaceServesBothInterfacesOnOneCount) {
     for (const auto& c : cases) {
       SCOPED_TRACE(testing::Message() << c.name << (viaMidi ? " via IMidiMapping" : " via IEditController"));
       void* out = reinterpret_cast<void*>(0x1);
-      const Steinberg_tresult r = viaMidi ? mm()->queryInterface(midiSelf(), *c.iid, &out)
-                                          : ec()->queryInterface(self(), *c.iid, &out);
+      const Steinberg_tresult r =
+          viaMidi ? mm()->queryInterface(midiSelf(), *c.iid, &out) : ec()->queryInterface(self(), *c.iid, &out);
       if (c.expect < 0) {
         EXPECT_EQ(r, Steinberg_kNoInterface);
         EXPECT_EQ(out, nullptr);

@@ -76,7 +76,7 @@ TEST(DescriptorValues, BooleanAndIntegerRecordsRound) {
       {&integer, 0.625, 3.0},   // 2.5 rounds away from zero
       {&integer, 0.375, -3.0},  // -2.5 likewise
       {&integer, 0.6, 2.0},     // 2.0 (to within rounding) stays
-      {&boolean, 0.5, 1.0},     {&boolean, 0.49, 0.0}, {&boolean2, 0.75, 1.0}, {&boolean2, 0.25, 0.0},
+      {&boolean, 0.5, 1.0},    {&boolean, 0.49, 0.0}, {&boolean2, 0.75, 1.0}, {&boolean2, 0.25, 0.0},
   };
   for (const Case& c : cases) EXPECT_SAME_DOUBLE(paramStoredValue(*c.record, c.normalized), c.stored) << c.normalized;
 }

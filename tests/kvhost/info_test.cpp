@@ -90,8 +90,10 @@ TEST_F(InfoTest, BusesAreOneMonoOutputAndOneEventInput) {
   for (size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
     const Json& b = j.at("buses").at(i);
-    EXPECT_EQ(b.at("mediaType").get<std::string>(), expected[i]->mediaType == Steinberg_Vst_MediaTypes_kAudio ? "audio" : "event");
-    EXPECT_EQ(b.at("direction").get<std::string>(), expected[i]->direction == Steinberg_Vst_BusDirections_kInput ? "input" : "output");
+    EXPECT_EQ(b.at("mediaType").get<std::string>(),
+              expected[i]->mediaType == Steinberg_Vst_MediaTypes_kAudio ? "audio" : "event");
+    EXPECT_EQ(b.at("direction").get<std::string>(),
+              expected[i]->direction == Steinberg_Vst_BusDirections_kInput ? "input" : "output");
     EXPECT_EQ(b.at("index").get<double>(), 0);
     EXPECT_EQ(b.at("name").get<std::string>(), ascii(expected[i]->name));
     EXPECT_EQ(b.at("channelCount").get<double>(), expected[i]->channelCount);

@@ -49,10 +49,8 @@ TEST_F(HandoffTest, OffsetDecidesThePass) {
     std::vector<kvhost::ParamPoint> points;
     int before, after;  // Volume percent applied in each pass, -1 none
   } cases[] = {
-      {"only point at 10", {{10, 0.3}}, -1, 30},
-      {"only point at 0", {{0, 0.4}}, 40, -1},
-      {"first point at 5", {{5, 0.1}, {9, 0.7}}, -1, 70},
-      {"last point at 0", {{0, 0.2}, {0, 0.9}}, 20, -1},
+      {"only point at 10", {{10, 0.3}}, -1, 30},          {"only point at 0", {{0, 0.4}}, 40, -1},
+      {"first point at 5", {{5, 0.1}, {9, 0.7}}, -1, 70}, {"last point at 0", {{0, 0.2}, {0, 0.9}}, 20, -1},
       {"negative offset", {{-4, 0.9}}, -1, -1},
   };
   float current = parameterDefaultFloatOf(paramIdVolume);
@@ -149,7 +147,8 @@ TEST_F(HandoffTest, RepeatedValueMakesNoEngineCallExceptTheTuneMinimum) {
 }
 
 TEST_F(HandoffTest, OtherIdsChangeNothing) {
-  const Steinberg_Vst_ParamID ids[] = {paramIdLevel, paramIdChannelPressure, paramIdPitchBend, paramIdModWheel, 0, 0xFFFFFFFFu, 12345};
+  const Steinberg_Vst_ParamID ids[] = {paramIdLevel, paramIdChannelPressure, paramIdPitchBend, paramIdModWheel, 0, 0xFFFFFFFFu,
+                                       12345};
   for (Steinberg_Vst_ParamID id : ids) {
     SCOPED_TRACE(id);
     Block b(16);

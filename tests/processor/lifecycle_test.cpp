@@ -104,7 +104,7 @@ TEST_F(LifecycleTest, InitializeAfterNullContextAndActivationFreesTheBlock) {
   ASSERT_EQ(C().setActive(component(), 1), Steinberg_kResultOk);
   ASSERT_NE(p->sampleMem, nullptr);
   ASSERT_EQ(initialize(), Steinberg_kResultOk);  // accepted: hostContext was null
-  EXPECT_EQ(p->sampleMem, nullptr);               // freed (LeakSanitizer would see a leak otherwise)
+  EXPECT_EQ(p->sampleMem, nullptr);              // freed (LeakSanitizer would see a leak otherwise)
 }
 
 // The host forgets setActive(false) and terminate: the last release frees the block.

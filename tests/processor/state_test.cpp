@@ -50,12 +50,9 @@ TEST_F(StateTest, LoadedValuesAreClampedAndSavedRightAway) {
   struct Case {
     float volume, tune, expectVolume, expectTune;
   } cases[] = {
-      {200.0f, 1000.0f, 100.0f, tuneMax},
-      {-5.0f, 0.0f, 0.0f, tuneMin},
-      {INFINITY, -INFINITY, 100.0f, tuneMin},
-      {-INFINITY, INFINITY, 0.0f, tuneMax},
-      {12.5f, 450.0f, 12.5f, 450.0f},
-      {-0.0f, 415.3047f, -0.0f, 415.3047f},  // inside the range as a double: unchanged
+      {200.0f, 1000.0f, 100.0f, tuneMax},     {-5.0f, 0.0f, 0.0f, tuneMin},
+      {INFINITY, -INFINITY, 100.0f, tuneMin}, {-INFINITY, INFINITY, 0.0f, tuneMax},
+      {12.5f, 450.0f, 12.5f, 450.0f},         {-0.0f, 415.3047f, -0.0f, 415.3047f},  // inside the range as a double: unchanged
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.volume << " " << c.tune);
@@ -67,7 +64,7 @@ TEST_F(StateTest, LoadedValuesAreClampedAndSavedRightAway) {
     EXPECT_TRUE(p->stateLoaded);
     EXPECT_EQ(p->syncLock, 0);
     EXPECT_EQ(saved(), stateBlobOf(c.expectVolume, c.expectTune));  // before any process
-    EXPECT_TRUE(p->stateLoaded);                                 // getState leaves it
+    EXPECT_TRUE(p->stateLoaded);                                    // getState leaves it
   }
 }
 
@@ -154,7 +151,7 @@ TEST_F(StateTest, GetStateSucceedsOnlyWhenAllEightBytesAreWritten) {
     p->synced = true;
     EXPECT_EQ(getState(s), Steinberg_kResultFalse);
     EXPECT_EQ(s.writeCalls, 1);  // not retried
-    EXPECT_FALSE(p->synced);      // cleared all the same
+    EXPECT_FALSE(p->synced);     // cleared all the same
     EXPECT_EQ(p->syncLock, 0);
   }
   kvhost::MemoryStream s;

@@ -59,8 +59,9 @@ inline void controllerValues(Sim& s) {
     case 0: {
       // A NaN is refused for every parameter and stored nowhere.
       const bool nan = v != v;
-      KV_FUZZ_CHECK(e->lpVtbl->setParamNormalized(e, id, v) ==
-                    (i < 0 ? Steinberg_kResultFalse : nan ? Steinberg_kInvalidArgument : Steinberg_kResultOk));
+      KV_FUZZ_CHECK(e->lpVtbl->setParamNormalized(e, id, v) == (i < 0 ? Steinberg_kResultFalse
+                                                                : nan ? Steinberg_kInvalidArgument
+                                                                      : Steinberg_kResultOk));
       if (i >= 3 && !nan) c.midiValues[i - 3] = v;
       break;
     }
