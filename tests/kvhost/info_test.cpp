@@ -135,7 +135,9 @@ TEST_F(InfoTest, SixParametersWithTheControllersTexts) {
     const std::string defaultText = p.at("text").at("default").get<std::string>();
     const double probes[3] = {0.0, 0.5, 1.0};
     for (int k = 0; k < 3; ++k) {
-      if (e.defaultNormalizedValue == probes[k]) EXPECT_EQ(defaultText, texts[i][k]);
+      if (e.defaultNormalizedValue == probes[k]) {
+        EXPECT_EQ(defaultText, texts[i][k]);
+      }
     }
     const double shown = fabs(strtod(defaultText.c_str(), nullptr)), wanted = fabs(defaultShown(i));
     EXPECT_TRUE(shown <= wanted + 1e-9 && shown > wanted - 0.0101) << defaultText;
