@@ -18,6 +18,7 @@
 #include "host/memory_stream.h"
 #include "host/process_block.h"
 #include "tests/support/bits.h"
+#include "tests/support/parameter_facts.h"
 #include "tests/windows/module_flavours.h"
 #include "tests/windows/module_instance.h"
 #include "tests/windows/module_library.h"
@@ -296,8 +297,8 @@ TEST_P(HostEdges, MasterTuneMapsToTheSameBitsOnEveryPlatform) {
   ASSERT_EQ(b->process(plugin->processor), Steinberg_kResultOk);
   kvhost::MemoryStream state;
   ASSERT_EQ(plugin->component->lpVtbl->getState(plugin->component, state.stream()), Steinberg_kResultOk);
-  const std::vector<uint8_t> expected = {0x00, 0x00, 0x48, 0x42, 0xdd, 0xa9, 0xcf, 0x43};  // 50 %, 415.327 Hz
-  EXPECT_EQ(state.bytes(), expected);
+  // Volume at its default; Master tune 415.327 Hz, the correctly rounded one.
+  EXPECT_EQ(state.bytes(), stateBlobOf(parameterDefaultFloatOf(paramIdVolume), floatOfBits(0x43cfa9ddu)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, HostEdges, ::testing::ValuesIn(kvwin::kModuleFlavours), kvwin::moduleFlavourName);
