@@ -12,7 +12,8 @@ inline constexpr Steinberg_TUID Steinberg_IPluginFactory2_iid = KV_UID(0x0007B65
 inline constexpr Steinberg_TUID Steinberg_IPluginFactory3_iid = KV_UID(0x4555A2AB, 0xC1234E57, 0x9B122910, 0x36878931);
 inline constexpr Steinberg_TUID Steinberg_Vst_IComponent_iid = KV_UID(0xE831FF31, 0xF2D54301, 0x928EBBEE, 0x25697802);
 inline constexpr Steinberg_TUID Steinberg_Vst_IAudioProcessor_iid = KV_UID(0x42043F99, 0xB7DA453C, 0xA569E79D, 0x9AAEC33D);
-inline constexpr Steinberg_TUID Steinberg_Vst_IProcessContextRequirements_iid = KV_UID(0x2A654303, 0xEF764E3D, 0x95B5FE83, 0x730EF6D0);
+inline constexpr Steinberg_TUID Steinberg_Vst_IProcessContextRequirements_iid =
+    KV_UID(0x2A654303, 0xEF764E3D, 0x95B5FE83, 0x730EF6D0);
 inline constexpr Steinberg_TUID Steinberg_Vst_IEditController_iid = KV_UID(0xDCD7BBE3, 0x7742448D, 0xA874AACC, 0x979C759E);
 inline constexpr Steinberg_TUID Steinberg_Vst_IMidiMapping_iid = KV_UID(0xDF0FF9F7, 0x49B74669, 0xB63AB732, 0x7ADBF5E5);
 

@@ -58,21 +58,21 @@ struct Steinberg_IPlugView;
 
 // Slots 0–2 of every interface. Their thread tag is the one the heading of
 // each table gives.
-#define KV_VST3_FUNKNOWN_SLOTS                                                               \
-  /* Stores the requested interface pointer and adds a reference, or stores null and */     \
-  /* returns kNoInterface. */                                                               \
+#define KV_VST3_FUNKNOWN_SLOTS                                                                      \
+  /* Stores the requested interface pointer and adds a reference, or stores null and */             \
+  /* returns kNoInterface. */                                                                       \
   Steinberg_tresult(KV_VST3_API* queryInterface)(void* self, const Steinberg_TUID iid, void** obj); \
-  /* Adds a reference; returns the new count. */                                            \
-  Steinberg_uint32(KV_VST3_API* addRef)(void* self);                                        \
-  /* Drops a reference; returns the new count; the object is gone once it is 0. */          \
+  /* Adds a reference; returns the new count. */                                                    \
+  Steinberg_uint32(KV_VST3_API* addRef)(void* self);                                                \
+  /* Drops a reference; returns the new count; the object is gone once it is 0. */                  \
   Steinberg_uint32(KV_VST3_API* release)(void* self)
 
 // Slots 3–4 of IComponent and IEditController. Thread tags in the heading of
 // each table.
-#define KV_VST3_IPLUGINBASE_SLOTS                                                            \
-  /* Gives the object its host context; refused when already initialized. */                \
+#define KV_VST3_IPLUGINBASE_SLOTS                                                             \
+  /* Gives the object its host context; refused when already initialized. */                  \
   Steinberg_tresult(KV_VST3_API* initialize)(void* self, struct Steinberg_FUnknown* context); \
-  /* Ends the initialized state. */                                                         \
+  /* Ends the initialized state. */                                                           \
   Steinberg_tresult(KV_VST3_API* terminate)(void* self)
 
 // ---- FUnknown ------------------------------------------------------------
@@ -132,13 +132,14 @@ typedef struct Steinberg_Vst_IComponentVtbl {
   Steinberg_int32(KV_VST3_API* getBusCount)(void* self, Steinberg_Vst_MediaType type, Steinberg_Vst_BusDirection dir);
   // Fills the description of bus index of a media type and direction. [any thread]
   Steinberg_tresult(KV_VST3_API* getBusInfo)(void* self, Steinberg_Vst_MediaType type, Steinberg_Vst_BusDirection dir,
-                                            Steinberg_int32 index, Steinberg_Vst_BusInfo* bus);
+                                             Steinberg_int32 index, Steinberg_Vst_BusInfo* bus);
   // The output bus and channel an input bus and channel are routed to. [any thread]
-  Steinberg_tresult(KV_VST3_API* getRoutingInfo)(void* self, Steinberg_Vst_RoutingInfo* inInfo, Steinberg_Vst_RoutingInfo* outInfo);
+  Steinberg_tresult(KV_VST3_API* getRoutingInfo)(void* self, Steinberg_Vst_RoutingInfo* inInfo,
+                                                 Steinberg_Vst_RoutingInfo* outInfo);
   // Switches bus index of a media type and direction on or off, for the next
   // activation. [setup thread, inactive]
   Steinberg_tresult(KV_VST3_API* activateBus)(void* self, Steinberg_Vst_MediaType type, Steinberg_Vst_BusDirection dir,
-                                             Steinberg_int32 index, Steinberg_TBool state);
+                                              Steinberg_int32 index, Steinberg_TBool state);
   // Activates (true) or deactivates (false): what processing needs is taken or
   // given back here. [setup thread, not processing]
   Steinberg_tresult(KV_VST3_API* setActive)(void* self, Steinberg_TBool state);
@@ -162,10 +163,10 @@ typedef struct Steinberg_Vst_IAudioProcessorVtbl {
   // Proposes speaker arrangements for numIns inputs and numOuts outputs
   // (arrays that long); kResultFalse for a layout not taken. [setup thread, inactive]
   Steinberg_tresult(KV_VST3_API* setBusArrangements)(void* self, Steinberg_Vst_SpeakerArrangement* inputs, Steinberg_int32 numIns,
-                                                    Steinberg_Vst_SpeakerArrangement* outputs, Steinberg_int32 numOuts);
+                                                     Steinberg_Vst_SpeakerArrangement* outputs, Steinberg_int32 numOuts);
   // Stores the speaker arrangement of bus index in a direction. [any thread]
   Steinberg_tresult(KV_VST3_API* getBusArrangement)(void* self, Steinberg_Vst_BusDirection dir, Steinberg_int32 index,
-                                                   Steinberg_Vst_SpeakerArrangement* arr);
+                                                    Steinberg_Vst_SpeakerArrangement* arr);
   // kResultOk when blocks of that sample size (32- or 64-bit) can be processed. [any thread]
   Steinberg_tresult(KV_VST3_API* canProcessSampleSize)(void* self, Steinberg_int32 symbolicSampleSize);
   // The latency processing adds, in samples. [any thread]
@@ -217,15 +218,17 @@ typedef struct Steinberg_Vst_IEditControllerVtbl {
   Steinberg_tresult(KV_VST3_API* getParameterInfo)(void* self, Steinberg_int32 paramIndex, Steinberg_Vst_ParameterInfo* info);
   // Writes the text of a normalized value of parameter id into string, the
   // host's buffer of 128 UTF-16 units, terminator included. [controller thread]
-  Steinberg_tresult(KV_VST3_API* getParamStringByValue)(void* self, Steinberg_Vst_ParamID id, Steinberg_Vst_ParamValue valueNormalized,
-                                                       Steinberg_Vst_TChar* string);
+  Steinberg_tresult(KV_VST3_API* getParamStringByValue)(void* self, Steinberg_Vst_ParamID id,
+                                                        Steinberg_Vst_ParamValue valueNormalized, Steinberg_Vst_TChar* string);
   // Reads a normalized value of parameter id from a zero-terminated UTF-16 text. [controller thread]
   Steinberg_tresult(KV_VST3_API* getParamValueByString)(void* self, Steinberg_Vst_ParamID id, Steinberg_Vst_TChar* string,
-                                                       Steinberg_Vst_ParamValue* valueNormalized);
+                                                        Steinberg_Vst_ParamValue* valueNormalized);
   // The plain value of a normalized value of parameter id. [controller thread]
-  Steinberg_Vst_ParamValue(KV_VST3_API* normalizedParamToPlain)(void* self, Steinberg_Vst_ParamID id, Steinberg_Vst_ParamValue valueNormalized);
+  Steinberg_Vst_ParamValue(KV_VST3_API* normalizedParamToPlain)(void* self, Steinberg_Vst_ParamID id,
+                                                                Steinberg_Vst_ParamValue valueNormalized);
   // The normalized value of a plain value of parameter id. [controller thread]
-  Steinberg_Vst_ParamValue(KV_VST3_API* plainParamToNormalized)(void* self, Steinberg_Vst_ParamID id, Steinberg_Vst_ParamValue plainValue);
+  Steinberg_Vst_ParamValue(KV_VST3_API* plainParamToNormalized)(void* self, Steinberg_Vst_ParamID id,
+                                                                Steinberg_Vst_ParamValue plainValue);
   // The value the controller holds for parameter id, normalized. [controller thread]
   Steinberg_Vst_ParamValue(KV_VST3_API* getParamNormalized)(void* self, Steinberg_Vst_ParamID id);
   // Sets the value the controller holds for parameter id, normalized; nothing
@@ -250,7 +253,8 @@ typedef struct Steinberg_Vst_IMidiMappingVtbl {
   // Stores in id the parameter that MIDI controller midiControllerNumber drives
   // on event bus busIndex and channel; kResultFalse when it drives none. [controller thread]
   Steinberg_tresult(KV_VST3_API* getMidiControllerAssignment)(void* self, Steinberg_int32 busIndex, Steinberg_int16 channel,
-                                                             Steinberg_Vst_CtrlNumber midiControllerNumber, Steinberg_Vst_ParamID* id);
+                                                              Steinberg_Vst_CtrlNumber midiControllerNumber,
+                                                              Steinberg_Vst_ParamID* id);
 } Steinberg_Vst_IMidiMappingVtbl;
 
 typedef struct Steinberg_Vst_IMidiMapping {
@@ -292,9 +296,11 @@ typedef struct Steinberg_Vst_IParamValueQueueVtbl {
   // Number of points (indices 0 … count − 1). [audio thread, inside process]
   Steinberg_int32(KV_VST3_API* getPointCount)(void* self);
   // Stores point index's sample offset and normalized value. [audio thread, inside process]
-  Steinberg_tresult(KV_VST3_API* getPoint)(void* self, Steinberg_int32 index, Steinberg_int32* sampleOffset, Steinberg_Vst_ParamValue* value);
+  Steinberg_tresult(KV_VST3_API* getPoint)(void* self, Steinberg_int32 index, Steinberg_int32* sampleOffset,
+                                           Steinberg_Vst_ParamValue* value);
   // Adds a point at a sample offset and stores its index. [audio thread, inside process]
-  Steinberg_tresult(KV_VST3_API* addPoint)(void* self, Steinberg_int32 sampleOffset, Steinberg_Vst_ParamValue value, Steinberg_int32* index);
+  Steinberg_tresult(KV_VST3_API* addPoint)(void* self, Steinberg_int32 sampleOffset, Steinberg_Vst_ParamValue value,
+                                           Steinberg_int32* index);
 } Steinberg_Vst_IParamValueQueueVtbl;
 
 typedef struct Steinberg_Vst_IParamValueQueue {
@@ -309,7 +315,8 @@ typedef struct Steinberg_Vst_IParameterChangesVtbl {
   Steinberg_Vst_IParamValueQueue*(KV_VST3_API* getParameterData)(void* self, Steinberg_int32 index);
   // The queue of parameter *id, added if there is none, and its index; null
   // when refused. [audio thread, inside process]
-  Steinberg_Vst_IParamValueQueue*(KV_VST3_API* addParameterData)(void* self, const Steinberg_Vst_ParamID* id, Steinberg_int32* index);
+  Steinberg_Vst_IParamValueQueue*(KV_VST3_API* addParameterData)(void* self, const Steinberg_Vst_ParamID* id,
+                                                                 Steinberg_int32* index);
 } Steinberg_Vst_IParameterChangesVtbl;
 
 typedef struct Steinberg_Vst_IParameterChanges {

@@ -145,7 +145,11 @@ enum {
 // ---- Processing ----------------------------------------------------------
 
 enum { Steinberg_Vst_SymbolicSampleSizes_kSample32 = 0, Steinberg_Vst_SymbolicSampleSizes_kSample64 = 1 };
-enum { Steinberg_Vst_ProcessModes_kRealtime = 0, Steinberg_Vst_ProcessModes_kPrefetch = 1, Steinberg_Vst_ProcessModes_kOffline = 2 };
+enum {
+  Steinberg_Vst_ProcessModes_kRealtime = 0,
+  Steinberg_Vst_ProcessModes_kPrefetch = 1,
+  Steinberg_Vst_ProcessModes_kOffline = 2
+};
 enum { Steinberg_Vst_kNoTail = 0 };
 
 typedef struct Steinberg_Vst_ProcessSetup {
@@ -198,9 +202,16 @@ typedef struct Steinberg_Vst_ProcessContext {
   double tempo;
   Steinberg_int32 timeSigNumerator;
   Steinberg_int32 timeSigDenominator;
-  struct { Steinberg_uint8 keyNote; Steinberg_uint8 rootNote; Steinberg_int16 chordMask; } chord;
+  struct {
+    Steinberg_uint8 keyNote;
+    Steinberg_uint8 rootNote;
+    Steinberg_int16 chordMask;
+  } chord;
   Steinberg_int32 smpteOffsetSubframes;
-  struct { Steinberg_uint32 framesPerSecond; Steinberg_uint32 flags; } frameRate;
+  struct {
+    Steinberg_uint32 framesPerSecond;
+    Steinberg_uint32 flags;
+  } frameRate;
   Steinberg_int32 samplesToNextClock;
 } Steinberg_Vst_ProcessContext;
 

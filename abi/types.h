@@ -30,8 +30,8 @@ typedef Steinberg_uint8 Steinberg_TBool;  // 0 false, any other value true; not 
 typedef char Steinberg_char8;
 typedef char16_t Steinberg_char16;
 typedef int32_t Steinberg_tresult;
-typedef char Steinberg_TUID[16];           // decays to a pointer to its first byte
-typedef const char* Steinberg_FIDString;   // createInstance passes TUID bytes through it
+typedef char Steinberg_TUID[16];          // decays to a pointer to its first byte
+typedef const char* Steinberg_FIDString;  // createInstance passes TUID bytes through it
 
 typedef Steinberg_int32 Steinberg_Vst_MediaType;
 typedef Steinberg_int32 Steinberg_Vst_BusDirection;
@@ -39,7 +39,7 @@ typedef Steinberg_int32 Steinberg_Vst_BusType;
 typedef Steinberg_int32 Steinberg_Vst_IoMode;
 typedef Steinberg_int32 Steinberg_Vst_UnitID;
 typedef Steinberg_uint32 Steinberg_Vst_ParamID;
-typedef double Steinberg_Vst_ParamValue;   // normalized, nominally 0 … 1
+typedef double Steinberg_Vst_ParamValue;  // normalized, nominally 0 … 1
 typedef Steinberg_int16 Steinberg_Vst_CtrlNumber;
 typedef double Steinberg_Vst_SampleRate;
 typedef float Steinberg_Vst_Sample32;
@@ -79,14 +79,14 @@ typedef Steinberg_Vst_TChar Steinberg_Vst_String128[128];
 #define KV_UID_BYTE(w, shift) static_cast<char>((static_cast<uint32_t>(w) >> (shift)) & 0xFFu)
 #define KV_UID_BE(w) KV_UID_BYTE(w, 24), KV_UID_BYTE(w, 16), KV_UID_BYTE(w, 8), KV_UID_BYTE(w, 0)
 #if defined(_WIN32)
-#define KV_UID(w1, w2, w3, w4)                                                      \
-  {                                                                                 \
-    KV_UID_BYTE(w1, 0), KV_UID_BYTE(w1, 8), KV_UID_BYTE(w1, 16), KV_UID_BYTE(w1, 24), \
-    KV_UID_BYTE(w2, 16), KV_UID_BYTE(w2, 24), KV_UID_BYTE(w2, 0), KV_UID_BYTE(w2, 8), \
-    KV_UID_BE(w3), KV_UID_BE(w4)                                                    \
+#define KV_UID(w1, w2, w3, w4)                                                                                                  \
+  {                                                                                                                             \
+    KV_UID_BYTE(w1, 0), KV_UID_BYTE(w1, 8), KV_UID_BYTE(w1, 16), KV_UID_BYTE(w1, 24), KV_UID_BYTE(w2, 16), KV_UID_BYTE(w2, 24), \
+        KV_UID_BYTE(w2, 0), KV_UID_BYTE(w2, 8), KV_UID_BE(w3), KV_UID_BE(w4)                                                    \
   }
 #else
-#define KV_UID(w1, w2, w3, w4) { KV_UID_BE(w1), KV_UID_BE(w2), KV_UID_BE(w3), KV_UID_BE(w4) }
+#define KV_UID(w1, w2, w3, w4) \
+  { KV_UID_BE(w1), KV_UID_BE(w2), KV_UID_BE(w3), KV_UID_BE(w4) }
 #endif
 
 // KV_UID_OF(WORDS): KV_UID of a macro that expands to the four words.

@@ -19,11 +19,11 @@
 // ---- Buses: one mono audio output, one 16-channel event input ---------------
 
 inline constexpr Steinberg_Vst_BusInfo busInfoAudioOutput = {
-    Steinberg_Vst_MediaTypes_kAudio, Steinberg_Vst_BusDirections_kOutput, 1, u"Output",
+    Steinberg_Vst_MediaTypes_kAudio, Steinberg_Vst_BusDirections_kOutput,  1, u"Output",
     Steinberg_Vst_BusTypes_kMain,    Steinberg_Vst_BusInfo_kDefaultActive,
 };
 inline constexpr Steinberg_Vst_BusInfo busInfoMidiInput = {
-    Steinberg_Vst_MediaTypes_kEvent, Steinberg_Vst_BusDirections_kInput, 16, u"MIDI input",
+    Steinberg_Vst_MediaTypes_kEvent, Steinberg_Vst_BusDirections_kInput,   16, u"MIDI input",
     Steinberg_Vst_BusTypes_kMain,    Steinberg_Vst_BusInfo_kDefaultActive,
 };
 inline constexpr Steinberg_Vst_SpeakerArrangement dataOutputArrangement = Steinberg_Vst_SpeakerArr_kMono;
@@ -51,7 +51,8 @@ inline constexpr Steinberg_Vst_ParameterInfo parameterInfo[] = {
     {paramIdLevel, u"Level", u"Level", u"dB", 0, 0.0, Steinberg_Vst_kRootUnitId, Steinberg_Vst_ParameterInfo_kIsReadOnly},
     {paramIdChannelPressure, u"MIDI input Channel Pressure", u"MIDI input Chan Pres", u"", 0, 0.0, Steinberg_Vst_kRootUnitId,
      kHiddenAutomate},
-    {paramIdPitchBend, u"MIDI input Pitch Bend", u"MIDI input Pitch Bend", u"", 0, 0.5, Steinberg_Vst_kRootUnitId, kHiddenAutomate},
+    {paramIdPitchBend, u"MIDI input Pitch Bend", u"MIDI input Pitch Bend", u"", 0, 0.5, Steinberg_Vst_kRootUnitId,
+     kHiddenAutomate},
     {paramIdModWheel, u"MIDI input Mod Wheel", u"MIDI input Mod Wheel", u"", 0, 0.0, Steinberg_Vst_kRootUnitId, kHiddenAutomate},
 };
 inline constexpr size_t parameterCount = std::size(parameterInfo);
@@ -67,12 +68,12 @@ enum : uint32_t {
 };
 
 struct parameterData {
-  size_t engineIndex;  // parameter index inside the synth engine
-  double minValue;     // plain minimum
-  double maxValue;     // plain maximum
-  double defaultValue; // plain default
-  uint32_t flags;      // paramFlag* bits
-  double logSpan;      // ln(maxValue / minValue) when logarithmic, else 0 (stored, not recomputed)
+  size_t engineIndex;   // parameter index inside the synth engine
+  double minValue;      // plain minimum
+  double maxValue;      // plain maximum
+  double defaultValue;  // plain default
+  uint32_t flags;       // paramFlag* bits
+  double logSpan;       // ln(maxValue / minValue) when logarithmic, else 0 (stored, not recomputed)
 };
 
 // Input parameters: slot 0 Volume (%), slot 1 Master tune (Hz, one semitone

@@ -20,9 +20,7 @@ inline void envFollowerInit(EnvFollowerCoeffs* coeffs) { onePoleInit(&coeffs->on
 
 // Attack time constant (s): the 1/e rise time of the ideal filter; 0 = instant.
 // Takes effect at the next refresh. [setup thread, or audio thread between blocks]
-inline void envFollowerSetAttack(EnvFollowerCoeffs* coeffs, float tau) {
-  onePoleSetTimeConstantUp(&coeffs->onePoleCoeffs, tau);
-}
+inline void envFollowerSetAttack(EnvFollowerCoeffs* coeffs, float tau) { onePoleSetTimeConstantUp(&coeffs->onePoleCoeffs, tau); }
 
 // Release time constant (s): the 1/e fall time of the ideal filter.
 // Takes effect at the next refresh. [setup thread, or audio thread between blocks]

@@ -106,7 +106,7 @@ inline float fastMulFlushed(float a, float b) {
   const float y = a * b;
 #if !KV_FAST_MATH_HAVE_SSE
   if (y == 0.0f) {
-    const float r = (a * 16777216.0f) * b;  // 2^24
+    const float r = (a * 16777216.0f) * b;                        // 2^24
     if (fastAbs(r) == 1.9721523e-31f) return r * 5.9604645e-08f;  // 2^-102 back to 2^-126
   }
 #endif
@@ -120,7 +120,7 @@ inline float fastRoundToFloat(double d) {
   const float y = (float)d;
 #if !KV_FAST_MATH_HAVE_SSE
   if (y == 0.0f) {
-    const float r = (float)(d * 16777216.0);  // 2^24
+    const float r = (float)(d * 16777216.0);                      // 2^24
     if (fastAbs(r) == 1.9721523e-31f) return r * 5.9604645e-08f;  // 2^-102 back to 2^-126
   }
 #endif
@@ -160,7 +160,7 @@ inline float fastPow2(float x) {
   // Minus 1 when the sign bit is set (negative integers and -0.0 included),
   // wrapping like the rest of the integer steps.
   const int32_t i = (int32_t)(t - (fastBitsOf(x) >> 31));
-  const float f = x - (float)i;  // in [0, 1]
+  const float f = x - (float)i;                                        // in [0, 1]
   const float m = fastFloatOf((uint32_t)i * 0x800000u + 0x3F800000u);  // 2^i
   const float p = (0.07944154f * f + 0.22741129f) * f + 0.6931472f;
   return p * (f * m) + m;
@@ -170,9 +170,9 @@ inline float fastPow2(float x) {
 // Zero, subnormal, negative, infinite and NaN input give meaningless results.
 inline float fastLog2(float x) {
   const uint32_t u = fastBitsOf(x);
-  const int32_t e = (int32_t)u >> 23;  // arithmetic shift: the biased exponent
+  const int32_t e = (int32_t)u >> 23;                          // arithmetic shift: the biased exponent
   const float m = fastFloatOf((u & 0x7FFFFFu) | 0x3F800000u);  // in [1, 2)
-  const float c = (float)e + (-129.21347f);  // bias 127 + polynomial constant
+  const float c = (float)e + (-129.21347f);                    // bias 127 + polynomial constant
   return ((0.16404256f * m + (-1.0988653f)) * m + 3.148298f) * m + c;
 }
 

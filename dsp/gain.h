@@ -24,9 +24,7 @@ inline void gainInit(GainCoeffs* coeffs) {
 }
 
 // Sample rate in Hz; takes effect with gainResetCoeffs. [setup thread, inactive]
-inline void gainSetSampleRate(GainCoeffs* coeffs, float sampleRate) {
-  onePoleSetSampleRate(&coeffs->smootherCoeffs, sampleRate);
-}
+inline void gainSetSampleRate(GainCoeffs* coeffs, float sampleRate) { onePoleSetSampleRate(&coeffs->smootherCoeffs, sampleRate); }
 
 // Recomputes every coefficient and puts the smoothed gain at the target
 // without a glide. [setup thread, inactive]
@@ -45,14 +43,11 @@ inline void gainSetTarget(GainCoeffs* coeffs, float target) { coeffs->target = t
 // One smoothing step towards the target; returns the new smoothed gain.
 // [audio thread, active]
 inline float gainSmoothStep(GainCoeffs* coeffs) {
-  return onePoleChooseStep(&coeffs->smootherCoeffs)(&coeffs->smootherCoeffs, &coeffs->smootherState,
-                                                    coeffs->target);
+  return onePoleChooseStep(&coeffs->smootherCoeffs)(&coeffs->smootherCoeffs, &coeffs->smootherState, coeffs->target);
 }
 
 // x times the current smoothed gain; no step. [audio thread, active]
-inline float gainProcessSample(const GainCoeffs* coeffs, float x) {
-  return fastMulFlushed(x, coeffs->smootherState.prevOut);
-}
+inline float gainProcessSample(const GainCoeffs* coeffs, float x) { return fastMulFlushed(x, coeffs->smootherState.prevOut); }
 
 // The steps of a block. `smoother` is the caller's copy of
 // coeffs->smootherState, held in a local over the block (so in a register,
@@ -129,8 +124,7 @@ inline void gainProcess(GainCoeffs* coeffs, const float* x, float* y, size_t n) 
 // nChannels channels of n samples sharing the smoother: per sample one step g,
 // then y[c][i] = g * x[c][i] for every channel. y[c] may equal x[c].
 // [audio thread, active]
-inline void gainProcessChannels(GainCoeffs* coeffs, const float* const* x, float* const* y, size_t nChannels,
-                                size_t n) {
+inline void gainProcessChannels(GainCoeffs* coeffs, const float* const* x, float* const* y, size_t nChannels, size_t n) {
   gainRefreshCoeffs(coeffs);
   onePoleWithStep(&coeffs->smootherCoeffs,
                   [&](auto kind) { gain_detail::runChannels<decltype(kind)>(coeffs, x, y, nChannels, n); });

@@ -29,9 +29,7 @@ class Gain {
   void setTarget(float target) { gainSetTarget(&coeffs, target); }
   // N input and N output channels of nSamples each; y[c] may equal x[c].
   // [audio thread, active]
-  void process(const float* const* x, float* const* y, size_t nSamples) {
-    gainProcessChannels(&coeffs, x, y, N, nSamples);
-  }
+  void process(const float* const* x, float* const* y, size_t nSamples) { gainProcessChannels(&coeffs, x, y, N, nSamples); }
 
   // The steps of a block: refresh() first, then step() per sample with the
   // caller's copy of coeffs.smootherState (stored back after the block).
@@ -117,9 +115,7 @@ class Sampler {
   // One sample of one channel from buffer x of xLength samples, advancing
   // `state` (the caller's copy of that channel's state over a block).
   // [audio thread, active]
-  float step(SamplerState* state, const float* x, size_t xLength) const {
-    return samplerStep(&coeffs, state, x, xLength);
-  }
+  float step(SamplerState* state, const float* x, size_t xLength) const { return samplerStep(&coeffs, state, x, xLength); }
   // Four samples of one channel into y[0 .. 3], or false and nothing, as
   // samplerStepFour. [audio thread, active]
   bool stepFour(SamplerState* state, const float* x, size_t xLength, float* y) const {

@@ -40,7 +40,7 @@ struct OnePoleCoeffs {
   float cutoffDown;    // cutoff for falling input, Hz
   float snapThresh;    // snap threshold; 0 switches snapping off
   OnePoleSnapMode snapMode;
-  int32_t dirtyBits;   // onePoleDirty* bits
+  int32_t dirtyBits;  // onePoleDirty* bits
 };
 
 struct OnePoleState {
@@ -171,7 +171,7 @@ inline float onePoleStepAsym(const OnePoleCoeffs* coeffs, OnePoleState* state, f
   return one_pole_detail::stepAsymBroadcast(coeffs, state, _mm_set1_ps(x));
 #else
   const float p = state->prevOut;
-  const uint32_t down = 0u - (uint32_t)!(p <= x);
+  const uint32_t down = 0u - (uint32_t) !(p <= x);
   const float a = fastFloatOf((fastBitsOf(coeffs->a1Up) & ~down) | (fastBitsOf(coeffs->a1Down) & down));
   const float y = fastMulFlushed(p - x, a) + x;
   state->prevOut = y;

@@ -59,9 +59,7 @@ inline float ppmStep(const PpmCoeffs* coeffs, PpmState* state, float x) {
 
 // level = fastLinToDb(envelope): after a run of ppmStep, the level that
 // ppmProcessSample would have left. [audio thread, active]
-inline void ppmUpdateLevel(PpmState* state) {
-  state->level = fastLinToDb(state->envFollowerState.onePoleState.prevOut);
-}
+inline void ppmUpdateLevel(PpmState* state) { state->level = fastLinToDb(state->envFollowerState.onePoleState.prevOut); }
 
 // One sample: envelope step on |x|, level = fastLinToDb(envelope); stores and
 // returns the level in dB. [audio thread, active]

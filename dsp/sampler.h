@@ -79,9 +79,7 @@ inline float spline(float d, float xm1, float x0, float x1, float x2) {
 }
 
 // Tap X(j): x[j] inside [0, L), 0 outside.
-inline float tap(const float* x, size_t length, int64_t j) {
-  return (j >= 0 && (uint64_t)j < length) ? x[j] : 0.0f;
-}
+inline float tap(const float* x, size_t length, int64_t j) { return (j >= 0 && (uint64_t)j < length) ? x[j] : 0.0f; }
 
 // Output at position p (with -2 <= p <= L + 2 or p < -2; not NaN). The
 // fraction d is worked out in double and rounded to single precision once.
@@ -147,17 +145,15 @@ inline bool fourInterior(const float* x, double interiorLimit, double rate, doub
   _MM_TRANSPOSE4_PS(xm1, x0, x1, x2);  // now one tap per register, one lane per sample
   const __m128 sixth = _mm_set1_ps(oneSixth), half = _mm_set1_ps(0.5f);
   const __m128 w0 = _mm_add_ps(
-      _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(d, _mm_set1_ps(-oneSixth)), half), d),
-                            _mm_set1_ps(-0.5f)),
-                 d),
+      _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(d, _mm_set1_ps(-oneSixth)), half), d), _mm_set1_ps(-0.5f)), d),
       sixth);
-  const __m128 w1 = _mm_add_ps(
-      _mm_mul_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(d, half), _mm_set1_ps(-1.0f)), d), d), _mm_set1_ps(twoThirds));
-  const __m128 w2 = _mm_add_ps(
-      _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(d, _mm_set1_ps(-0.5f)), half), d), half), d), sixth);
+  const __m128 w1 =
+      _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(d, half), _mm_set1_ps(-1.0f)), d), d), _mm_set1_ps(twoThirds));
+  const __m128 w2 =
+      _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(d, _mm_set1_ps(-0.5f)), half), d), half), d), sixth);
   const __m128 w3 = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(d, sixth), d), d);
-  const __m128 out = _mm_add_ps(
-      _mm_mul_ps(w3, x2), _mm_add_ps(_mm_mul_ps(w2, x1), _mm_add_ps(_mm_mul_ps(w1, x0), _mm_mul_ps(w0, xm1))));
+  const __m128 out =
+      _mm_add_ps(_mm_mul_ps(w3, x2), _mm_add_ps(_mm_mul_ps(w2, x1), _mm_add_ps(_mm_mul_ps(w1, x0), _mm_mul_ps(w0, xm1))));
   _mm_storeu_ps(y, out);
   *p = p3 + rate;
   return true;
@@ -186,8 +182,7 @@ inline float samplerStep(const SamplerCoeffs* coeffs, SamplerState* state, const
 // positions are interior; the same bits as four samplerStep calls. Returns
 // false, touching nothing, otherwise (always, without SSE2).
 // [audio thread, active]
-inline bool samplerStepFour(const SamplerCoeffs* coeffs, SamplerState* state, const float* x, size_t length,
-                            float* y) {
+inline bool samplerStepFour(const SamplerCoeffs* coeffs, SamplerState* state, const float* x, size_t length, float* y) {
 #if KV_SAMPLER_SSE2
   if (!sampler_detail::fourInterior(x, sampler_detail::interiorEnd(length), (double)coeffs->rate, &state->position, y))
     return false;
@@ -203,8 +198,7 @@ inline bool samplerStepFour(const SamplerCoeffs* coeffs, SamplerState* state, co
 // outside [0, length); not read at all when length is 0) and advances the
 // state by `rate` per sample while the position is at most length + 2.
 // n = 0 touches nothing. [audio thread, active]
-inline void samplerProcess(const SamplerCoeffs* coeffs, SamplerState* state, const float* x, size_t length, float* y,
-                           size_t n) {
+inline void samplerProcess(const SamplerCoeffs* coeffs, SamplerState* state, const float* x, size_t length, float* y, size_t n) {
   if (n == 0) return;
   const SamplerCoeffs c = *coeffs;  // a local, which stores to y cannot change
   SamplerState s = *state;

@@ -40,8 +40,8 @@ struct synthEngine {
 #else
   SamplerCoeffs samplerCoeffs;  // the playback voice
   SamplerState samplerState;
-  GainCoeffs gainCoeffs;        // smoothed output volume
-  PpmCoeffs ppmCoeffs;          // output level meter
+  GainCoeffs gainCoeffs;  // smoothed output volume
+  PpmCoeffs ppmCoeffs;    // output level meter
   PpmState ppmState;
 #endif
   float currentSampleRate;  // Hz, from the last engineSetSampleRate
@@ -193,8 +193,7 @@ inline float gainAndMeterStep(const synthEngine* e, BlockState* b, float voice, 
 // of ahead of it; the recursion comes first in the step, so that where both
 // wait for the same unit the older recursion goes first. The same bits as
 // one step at a time.
-inline size_t renderInteriorHeld(const synthEngine* __restrict e, BlockState* state, float* __restrict y, size_t i,
-                                 size_t n) {
+inline size_t renderInteriorHeld(const synthEngine* __restrict e, BlockState* state, float* __restrict y, size_t i, size_t n) {
   BlockState b = *state;
   if (n - i < 4 || !samplerStepFour(e, &b.sampler, y + i)) return i;
   bool settled, more;

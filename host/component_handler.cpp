@@ -7,8 +7,8 @@ ComponentHandler* handlerOf(void* self) { return ownerOf<ComponentHandler, Stein
 }  // namespace
 
 const Steinberg_Vst_IComponentHandlerVtbl ComponentHandler::vtbl = {
-    &ComponentHandler::queryInterface, &ComponentHandler::addRef,      &ComponentHandler::release,
-    &ComponentHandler::beginEdit,      &ComponentHandler::performEdit, &ComponentHandler::endEdit,
+    &ComponentHandler::queryInterface,   &ComponentHandler::addRef,      &ComponentHandler::release,
+    &ComponentHandler::beginEdit,        &ComponentHandler::performEdit, &ComponentHandler::endEdit,
     &ComponentHandler::restartComponent,
 };
 

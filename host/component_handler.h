@@ -31,7 +31,8 @@ class ComponentHandler {
   static Steinberg_uint32 KV_VST3_API addRef(void* self);
   static Steinberg_uint32 KV_VST3_API release(void* self);
   static Steinberg_tresult KV_VST3_API beginEdit(void* self, Steinberg_Vst_ParamID id);
-  static Steinberg_tresult KV_VST3_API performEdit(void* self, Steinberg_Vst_ParamID id, Steinberg_Vst_ParamValue valueNormalized);
+  static Steinberg_tresult KV_VST3_API performEdit(void* self, Steinberg_Vst_ParamID id,
+                                                   Steinberg_Vst_ParamValue valueNormalized);
   static Steinberg_tresult KV_VST3_API endEdit(void* self, Steinberg_Vst_ParamID id);
   static Steinberg_tresult KV_VST3_API restartComponent(void* self, Steinberg_int32 flags);
   static const Steinberg_Vst_IComponentHandlerVtbl vtbl;

@@ -75,8 +75,7 @@ Steinberg_tresult MemoryStream::seek(void* self, Steinberg_int64 pos, Steinberg_
       if (s->faults.seekEndFails) return Steinberg_kResultFalse;
       base = static_cast<int64_t>(s->bytes_.size());
       break;
-    default:
-      return Steinberg_kInvalidArgument;
+    default: return Steinberg_kInvalidArgument;
   }
   if (base + pos < 0) return Steinberg_kInvalidArgument;
   s->position_ = base + pos + s->faults.seekLie;

@@ -12,7 +12,7 @@ ParameterChanges* changesOf(void* self) { return ownerOf<ParameterChanges, Stein
 }  // namespace
 
 const Steinberg_Vst_IParamValueQueueVtbl ParamValueQueue::vtbl = {
-    &ParamValueQueue::queryInterface, &ParamValueQueue::addRef,   &ParamValueQueue::release, &ParamValueQueue::getParameterId,
+    &ParamValueQueue::queryInterface, &ParamValueQueue::addRef,   &ParamValueQueue::release,  &ParamValueQueue::getParameterId,
     &ParamValueQueue::getPointCount,  &ParamValueQueue::getPoint, &ParamValueQueue::addPoint,
 };
 

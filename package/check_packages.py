@@ -58,7 +58,18 @@ import check_bundle  # noqa: E402  (the Mach-O code signature reader)
 
 SCANNER = "/usr/lib/ardour7/ardour-vst3-scanner"
 SCAN_BUNDLE = os.path.join(release.ROOT, "tests", "hostscan", "scan_bundle.py")
-A4_PEAK = 0.5 ** 3  # the default Volume, 50 %, through the cubic law
+
+
+def default_volume():
+    """Volume's plain default (%), from its data record in descriptor/parameters.h."""
+    with open(os.path.join(release.ROOT, "descriptor", "parameters.h"), encoding="utf-8") as f:
+        record = re.search(r"\{engineParamVolume, [^,]+, [^,]+, ([^,]+),", f.read())
+    if not record:
+        sys.exit("check_packages.py: Volume's data record not found in descriptor/parameters.h")
+    return float(record.group(1))
+
+
+A4_PEAK = (default_volume() / 100) ** 3  # the default Volume through the cubic law
 
 
 class Checks:

@@ -102,7 +102,7 @@ static Steinberg_int32 KV_VST3_API controllerGetParameterCount(void* self) {
 // unsigned: parameterCount or above (negative ones included) kResultFalse, *info untouched;
 // a null info gives kInvalidArgument. [controller thread]
 static Steinberg_tresult KV_VST3_API controllerGetParameterInfo(void* self, Steinberg_int32 paramIndex,
-                                                             Steinberg_Vst_ParameterInfo* info) {
+                                                                Steinberg_Vst_ParameterInfo* info) {
   (void)self;
   const uint32_t index = static_cast<uint32_t>(paramIndex);
   if (index >= parameterCount) return Steinberg_kResultFalse;
@@ -117,8 +117,8 @@ static Steinberg_tresult KV_VST3_API controllerGetParameterInfo(void* self, Stei
 // controllerPlainOf says; format in value_text.h. Other IDs: kResultFalse,
 // buffer untouched; null buffer: kInvalidArgument. [controller thread]
 static Steinberg_tresult KV_VST3_API controllerGetParamStringByValue(void* self, Steinberg_Vst_ParamID id,
-                                                                  Steinberg_Vst_ParamValue value,
-                                                                  Steinberg_Vst_TChar* string) {
+                                                                     Steinberg_Vst_ParamValue value,
+                                                                     Steinberg_Vst_TChar* string) {
   (void)self;
   const int i = parameterIndexOfId(id);
   if (i < 0) return Steinberg_kResultFalse;
@@ -134,8 +134,8 @@ static Steinberg_tresult KV_VST3_API controllerGetParamStringByValue(void* self,
 // long for a double) and other IDs: kResultFalse, output untouched. Null text
 // or output: kInvalidArgument. [controller thread]
 static Steinberg_tresult KV_VST3_API controllerGetParamValueByString(void* self, Steinberg_Vst_ParamID id,
-                                                                  Steinberg_Vst_TChar* string,
-                                                                  Steinberg_Vst_ParamValue* valueNormalized) {
+                                                                     Steinberg_Vst_TChar* string,
+                                                                     Steinberg_Vst_ParamValue* valueNormalized) {
   (void)self;
   const int i = parameterIndexOfId(id);
   if (i < 0) return Steinberg_kResultFalse;
@@ -154,7 +154,7 @@ static Steinberg_tresult KV_VST3_API controllerGetParamValueByString(void* self,
 // Master tune and Level; any other ID gets the value back; either held to its
 // range as controllerPlainOf says. [controller thread]
 static Steinberg_Vst_ParamValue KV_VST3_API controllerNormalizedParamToPlain(void* self, Steinberg_Vst_ParamID id,
-                                                                          Steinberg_Vst_ParamValue valueNormalized) {
+                                                                             Steinberg_Vst_ParamValue valueNormalized) {
   (void)self;
   return controllerPlainOf(parameterIndexOfId(id), valueNormalized);
 }
@@ -163,7 +163,7 @@ static Steinberg_Vst_ParamValue KV_VST3_API controllerNormalizedParamToPlain(voi
 // tune and Level; any other ID gets the value back; either held to 0 … 1
 // (paramClampNormalized: a NaN gives 0.0). [controller thread]
 static Steinberg_Vst_ParamValue KV_VST3_API controllerPlainParamToNormalized(void* self, Steinberg_Vst_ParamID id,
-                                                                          Steinberg_Vst_ParamValue plainValue) {
+                                                                             Steinberg_Vst_ParamValue plainValue) {
   (void)self;
   const int i = parameterIndexOfId(id);
   if (i < 0 || i >= controllerRealParamCount) return paramClampNormalized(plainValue);
@@ -190,7 +190,7 @@ static Steinberg_Vst_ParamValue KV_VST3_API controllerGetParamNormalized(void* s
 // kInvalidArgument for every ID, nothing changed (the processor ignores NaN
 // points likewise). [controller thread]
 static Steinberg_tresult KV_VST3_API controllerSetParamNormalized(void* self, Steinberg_Vst_ParamID id,
-                                                               Steinberg_Vst_ParamValue value) {
+                                                                  Steinberg_Vst_ParamValue value) {
   controllerInstance* c = controllerOf(self);
   const int i = parameterIndexOfId(id);
   if (i < 0) return Steinberg_kResultFalse;

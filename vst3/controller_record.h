@@ -35,9 +35,8 @@ static_assert(offsetof(controllerInstance, vtblIEditController) == 0, "IEditCont
 static_assert(offsetof(controllerInstance, vtblIMidiMapping) == sizeof(void*), "IMidiMapping table pointer follows");
 
 // Puts every parameter value at its default: the plain defaultValue of each
-// data record (Volume 50 %, Master tune 440 Hz, Level -60 dB) and the table's
-// defaultNormalizedValue of each pseudo-parameter (Channel Pressure 0, Pitch
-// Bend 0.5, Mod Wheel 0). [controller thread]
+// data record and the table's defaultNormalizedValue of each
+// pseudo-parameter. [controller thread]
 static void controllerResetValues(controllerInstance* c) {
   for (size_t i = 0; i < parameterInCount; ++i) c->inValues[i] = parameterInData[i].defaultValue;
   for (size_t i = 0; i < parameterOutCount; ++i) c->outValues[i] = parameterOutData[i].defaultValue;

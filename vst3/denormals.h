@@ -36,9 +36,7 @@ static inline uint32_t fpControlGet() {
   __asm__ __volatile__("mrs %0, fpcr" : "=r"(control) : : "memory");
   return (uint32_t)control;
 }
-static inline void fpControlSet(uint32_t control) {
-  __asm__ __volatile__("msr fpcr, %0" : : "r"((uint64_t)control) : "memory");
-}
+static inline void fpControlSet(uint32_t control) { __asm__ __volatile__("msr fpcr, %0" : : "r"((uint64_t)control) : "memory"); }
 
 #else
 #error "flush-to-zero is set up for x86 and AArch64 only"

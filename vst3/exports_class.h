@@ -9,6 +9,6 @@
 #if !defined(_WIN32)
 template __attribute__((visibility("default"))) void Korvane::Gain<1>::process(const float* const*, float* const*, size_t);
 template __attribute__((visibility("default"))) void Korvane::PPM<1>::process(const float* const*, float* const*, size_t);
-template __attribute__((visibility("default"))) void Korvane::Sampler<1>::process(const float* const*, const size_t*, float* const*,
-                                                                                  size_t);
+template __attribute__((visibility("default"))) void Korvane::Sampler<1>::process(const float* const*, const size_t*,
+                                                                                  float* const*, size_t);
 #endif

@@ -161,8 +161,8 @@ static Steinberg_tresult KV_VST3_API factorySetHostContext(void* self, Steinberg
 }
 
 static const Steinberg_IPluginFactory3Vtbl factoryVtbl = {
-    factoryQueryInterface, factoryAddRef,          factoryRelease,      factoryGetFactoryInfo,      factoryCountClasses,
-    factoryGetClassInfo,   factoryCreateInstance,  factoryGetClassInfo2, factoryGetClassInfoUnicode, factorySetHostContext,
+    factoryQueryInterface, factoryAddRef,         factoryRelease,       factoryGetFactoryInfo,      factoryCountClasses,
+    factoryGetClassInfo,   factoryCreateInstance, factoryGetClassInfo2, factoryGetClassInfoUnicode, factorySetHostContext,
 };
 
 // The factory object: only a pointer to its table; no count, never freed.
@@ -171,6 +171,4 @@ static Steinberg_IPluginFactory3 factory = {&factoryVtbl};
 // The factory, as the host's IPluginFactory pointer: always the same pointer,
 // no reference added, usable whether or not the module entry has run.
 // [any thread]
-extern "C" KV_EXPORT Steinberg_IPluginFactory3* KV_VST3_API GetPluginFactory(void) {
-  return &factory;
-}
+extern "C" KV_EXPORT Steinberg_IPluginFactory3* KV_VST3_API GetPluginFactory(void) { return &factory; }

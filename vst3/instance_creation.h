@@ -21,7 +21,7 @@
 // - a null obj: kInvalidArgument; a null cid or iid: *obj null, kInvalidArgument.
 // [any thread] Allocates; touches no shared state.
 static Steinberg_tresult KV_VST3_API factoryCreateInstance(void* self, Steinberg_FIDString cid, Steinberg_FIDString iid,
-                                                         void** obj) {
+                                                           void** obj) {
   (void)self;
   if (obj == nullptr) return Steinberg_kInvalidArgument;
   if (cid == nullptr || iid == nullptr) {

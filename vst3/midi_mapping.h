@@ -55,9 +55,9 @@ static Steinberg_uint32 KV_VST3_API controllerIMidiMappingRelease(void* self) {
 // controller not assigned; kInvalidArgument for a bus other than 0 (or a null
 // id for an assigned controller). [controller thread]
 static Steinberg_tresult KV_VST3_API controllerGetMidiControllerAssignment(void* self, Steinberg_int32 busIndex,
-                                                                        Steinberg_int16 channel,
-                                                                        Steinberg_Vst_CtrlNumber number,
-                                                                        Steinberg_Vst_ParamID* id) {
+                                                                           Steinberg_int16 channel,
+                                                                           Steinberg_Vst_CtrlNumber number,
+                                                                           Steinberg_Vst_ParamID* id) {
   (void)self;
   (void)channel;  // all 16 channels share the assignment
   if (busIndex != 0) return Steinberg_kInvalidArgument;

@@ -3,7 +3,6 @@
 // with the state calls consistent without ever making the audio thread wait.
 #pragma once
 
-
 #include <stddef.h>
 #include <stdint.h>
 

@@ -77,7 +77,7 @@ static Steinberg_uint32 KV_VST3_API pluginIAudioProcessorRelease(void* self) {
 }
 
 static Steinberg_tresult KV_VST3_API pluginIProcessContextRequirementsQueryInterface(void* self, const Steinberg_TUID iid,
-                                                                                       void** obj) {
+                                                                                     void** obj) {
   return pluginQueryInterface(KV_RECORD_OF(pluginInstance, vtblIProcessContextRequirements, self), iid, obj);
 }
 static Steinberg_uint32 KV_VST3_API pluginIProcessContextRequirementsAddRef(void* self) {
@@ -142,15 +142,17 @@ static inline bool pluginIsEventInput(Steinberg_Vst_MediaType type, Steinberg_Vs
 }
 
 // 1 for the audio output and the event input, 0 for every other pair. [any thread]
-static Steinberg_int32 KV_VST3_API pluginGetBusCount(void* /*self*/, Steinberg_Vst_MediaType type, Steinberg_Vst_BusDirection dir) {
+static Steinberg_int32 KV_VST3_API pluginGetBusCount(void* /*self*/, Steinberg_Vst_MediaType type,
+                                                     Steinberg_Vst_BusDirection dir) {
   return pluginIsAudioOutput(type, dir) || pluginIsEventInput(type, dir) ? 1 : 0;
 }
 
 // Copies the descriptor's record of bus 0 of the audio output or the event
 // input; kInvalidArgument (destination untouched) for anything else and for
 // a null destination. [any thread]
-static Steinberg_tresult KV_VST3_API pluginGetBusInfo(void* /*self*/, Steinberg_Vst_MediaType type, Steinberg_Vst_BusDirection dir,
-                                                       Steinberg_int32 index, Steinberg_Vst_BusInfo* bus) {
+static Steinberg_tresult KV_VST3_API pluginGetBusInfo(void* /*self*/, Steinberg_Vst_MediaType type,
+                                                      Steinberg_Vst_BusDirection dir, Steinberg_int32 index,
+                                                      Steinberg_Vst_BusInfo* bus) {
   if (index < 0 || bus == nullptr) return Steinberg_kInvalidArgument;
   if (index == 0 && pluginIsEventInput(type, dir)) {
     memcpy(bus, &busInfoMidiInput, sizeof *bus);
@@ -165,7 +167,7 @@ static Steinberg_tresult KV_VST3_API pluginGetBusInfo(void* /*self*/, Steinberg_
 
 // Not supported: kNotImplemented, nothing written. [any thread]
 static Steinberg_tresult KV_VST3_API pluginGetRoutingInfo(void* /*self*/, Steinberg_Vst_RoutingInfo* /*inInfo*/,
-                                                           Steinberg_Vst_RoutingInfo* /*outInfo*/) {
+                                                          Steinberg_Vst_RoutingInfo* /*outInfo*/) {
   return Steinberg_kNotImplemented;
 }
 
@@ -173,7 +175,7 @@ static Steinberg_tresult KV_VST3_API pluginGetRoutingInfo(void* /*self*/, Steinb
 // counts at the next setActive(true). kInvalidArgument for anything else.
 // [setup thread, inactive]
 static Steinberg_tresult KV_VST3_API pluginActivateBus(void* self, Steinberg_Vst_MediaType type, Steinberg_Vst_BusDirection dir,
-                                                        Steinberg_int32 index, Steinberg_TBool state) {
+                                                       Steinberg_int32 index, Steinberg_TBool state) {
   pluginInstance* p = pluginOfComponent(self);
   if (index != 0) return Steinberg_kInvalidArgument;  // negative indices included
   if (pluginIsAudioOutput(type, dir)) {
@@ -228,8 +230,8 @@ static Steinberg_tresult KV_VST3_API pluginSetActive(void* self, Steinberg_TBool
 // kInvalidArgument, other layouts kResultFalse; one output in a null array
 // kInvalidArgument. [setup thread, inactive]
 static Steinberg_tresult KV_VST3_API pluginSetBusArrangements(void* /*self*/, Steinberg_Vst_SpeakerArrangement* /*inputs*/,
-                                                               Steinberg_int32 numIns, Steinberg_Vst_SpeakerArrangement* outputs,
-                                                               Steinberg_int32 numOuts) {
+                                                              Steinberg_int32 numIns, Steinberg_Vst_SpeakerArrangement* outputs,
+                                                              Steinberg_int32 numOuts) {
   if (numIns < 0 || numOuts < 0) return Steinberg_kInvalidArgument;
   if (numIns != 0) return Steinberg_kResultFalse;
   if (numOuts != 1) return Steinberg_kResultFalse;
@@ -240,8 +242,8 @@ static Steinberg_tresult KV_VST3_API pluginSetBusArrangements(void* /*self*/, St
 
 // Mono for output bus 0; kInvalidArgument (destination untouched) otherwise,
 // and for a null destination. [any thread]
-static Steinberg_tresult KV_VST3_API pluginGetBusArrangement(void* /*self*/, Steinberg_Vst_BusDirection dir, Steinberg_int32 index,
-                                                              Steinberg_Vst_SpeakerArrangement* arr) {
+static Steinberg_tresult KV_VST3_API pluginGetBusArrangement(void* /*self*/, Steinberg_Vst_BusDirection dir,
+                                                             Steinberg_int32 index, Steinberg_Vst_SpeakerArrangement* arr) {
   if (dir != Steinberg_Vst_BusDirections_kOutput || index != 0 || arr == nullptr) return Steinberg_kInvalidArgument;
   *arr = dataOutputArrangement;
   return Steinberg_kResultOk;

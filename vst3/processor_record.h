@@ -31,23 +31,23 @@ struct pluginInstance {
   const Steinberg_Vst_IComponentVtbl* vtblIComponent;
   const Steinberg_Vst_IAudioProcessorVtbl* vtblIAudioProcessor;
   const Steinberg_Vst_IProcessContextRequirementsVtbl* vtblIProcessContextRequirements;
-  Steinberg_uint32 refCount;          // shared by the three interfaces; plain, not atomic
-  Steinberg_FUnknown* hostContext;    // non-null: initialized; stored only, never called, no reference held
+  Steinberg_uint32 refCount;        // shared by the three interfaces; plain, not atomic
+  Steinberg_FUnknown* hostContext;  // non-null: initialized; stored only, never called, no reference held
   synthEngine engine;
-  float sampleRate;                   // Hz, from the last setupProcessing; reaches the engine at setActive(true)
+  float sampleRate;  // Hz, from the last setupProcessing; reaches the engine at setActive(true)
   // Parameter hand-off (param_handoff.h), plain values in parameterInData slots.
-  float paramValues[parameterInCount];      // latest values from the host; processing thread only
-  float paramValuesSync[parameterInCount];  // values agreed with the state calls; guarded by syncLock
-  uint8_t syncLock;                   // spin flag, 0 clear, 1 held; touched only by atomic exchanges
-  bool synced;                        // the engine holds paramValuesSync; guarded by syncLock
-  bool stateLoaded;                   // setState brought values the engine has not taken; guarded by syncLock
-  float levelSent;                    // last Level the host took (its addPoint succeeded), dB
+  float paramValues[parameterInCount];           // latest values from the host; processing thread only
+  float paramValuesSync[parameterInCount];       // values agreed with the state calls; guarded by syncLock
+  uint8_t syncLock;                              // spin flag, 0 clear, 1 held; touched only by atomic exchanges
+  bool synced;                                   // the engine holds paramValuesSync; guarded by syncLock
+  bool stateLoaded;                              // setState brought values the engine has not taken; guarded by syncLock
+  float levelSent;                               // last Level the host took (its addPoint succeeded), dB
   float* outputs[KV_PROCESSOR_OUTPUT_CHANNELS];  // channel pointers of the current block, for the engine
-  bool active;                        // the last setActive(true) succeeded with both buses active: process renders
-  Steinberg_TBool outputBusActive;    // last activateBus state of the audio output bus (any nonzero is true)
-  Steinberg_TBool midiBusActive;      // last activateBus state of the event input bus
-  void* sampleMem;                    // the engine's test-sample block, owned; null when absent
-  Steinberg_IBStream* stateStream;    // stream of the getState in progress; not owned
+  bool active;                                   // the last setActive(true) succeeded with both buses active: process renders
+  Steinberg_TBool outputBusActive;               // last activateBus state of the audio output bus (any nonzero is true)
+  Steinberg_TBool midiBusActive;                 // last activateBus state of the event input bus
+  void* sampleMem;                               // the engine's test-sample block, owned; null when absent
+  Steinberg_IBStream* stateStream;               // stream of the getState in progress; not owned
 };
 
 static_assert(offsetof(pluginInstance, vtblIComponent) == 0, "the IComponent pointer is the record's address");

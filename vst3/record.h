@@ -8,8 +8,7 @@
 
 #include <stddef.h>
 
-#define KV_RECORD_OF(Type, field, iface) \
-  (reinterpret_cast<Type*>(reinterpret_cast<char*>(iface) - offsetof(Type, field)))
+#define KV_RECORD_OF(Type, field, iface) (reinterpret_cast<Type*>(reinterpret_cast<char*>(iface) - offsetof(Type, field)))
 
 // Marks a function as one of the module's exports (everything else is hidden;
 // Windows exports come from a module-definition file instead).

@@ -35,8 +35,8 @@ void race(benchmark::State& state, double lo, double hi) {
   double sum = 0.0;
   for (double v : y) sum += v;
   state.counters["sum"] = sum;
-  state.counters["ns_per_call"] =
-      benchmark::Counter(static_cast<double>(kCount), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_call"] = benchmark::Counter(static_cast<double>(kCount),
+                                                     benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 double libExp(double x) { return exp(x); }

@@ -47,7 +47,8 @@ uint64_t bitsOf(double x) {
 struct Range {
   const char* name;
   bool isExp;
-  double lo, hi;  // uniform in lo … hi; for lo == hi == 0, a random positive finite double (log) or finite double below 746 in magnitude (exp)
+  double lo,
+      hi;  // uniform in lo … hi; for lo == hi == 0, a random positive finite double (log) or finite double below 746 in magnitude (exp)
 };
 
 void run(const Range& r, long count, std::mt19937_64& g) {
@@ -82,8 +83,9 @@ void run(const Range& r, long count, std::mt19937_64& g) {
       }
     }
   }
-  printf("%-34s %9ld args: %7ld differ; not correctly rounded: ours %ld, C library %ld; max error ours %.4f, C library %.4f ulp\n",
-         r.name, count, differ, oursOff, libOff, oursMax, libMax);
+  printf(
+      "%-34s %9ld args: %7ld differ; not correctly rounded: ours %ld, C library %ld; max error ours %.4f, C library %.4f ulp\n",
+      r.name, count, differ, oursOff, libOff, oursMax, libMax);
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ float libFloor(float x) { return floorf(x); }
 
 // One benchmark per function; the function is a template argument so that
 // it is inlined into the loop exactly as in the modules.
-#define RACE(f, name, lo, hi)                                   \
+#define RACE(f, name, lo, hi)                                         \
   void BM_##name(benchmark::State& state) { race<f>(state, lo, hi); } \
   BENCHMARK(BM_##name)
 

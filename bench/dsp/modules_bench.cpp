@@ -52,9 +52,7 @@ void BM_samplerProcess(benchmark::State& state) {
 }
 
 // The straightforward sampler: the same spline, every tap bounds-checked.
-float checkedTap(const float* x, size_t length, int64_t j) {
-  return (j >= 0 && (uint64_t)j < length) ? x[j] : 0.0f;
-}
+float checkedTap(const float* x, size_t length, int64_t j) { return (j >= 0 && (uint64_t)j < length) ? x[j] : 0.0f; }
 
 void samplerChecked(const SamplerCoeffs* c, SamplerState* s, const float* x, size_t length, float* y, size_t n) {
   const double end = (double)(length + 2u);

@@ -28,8 +28,8 @@ void recursion(benchmark::State& state, Step step) {
     benchmark::DoNotOptimize(p);
     offset = (offset + kBlock) % x.size();
   }
-  state.counters["per_sample"] = benchmark::Counter(
-      (double)kBlock, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_sample"] =
+      benchmark::Counter((double)kBlock, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // As the one-pole module does it: index the (up, down) pair.
@@ -63,8 +63,7 @@ void vectorZeroed(benchmark::State& state) {
 void vectorBroadcastAndOr(benchmark::State& state) {
   recursion(state, [](const float* a1, float p, float x) {
     const __m128 up = _mm_cmple_ps(_mm_set1_ps(p), _mm_set1_ps(x));
-    const float a =
-        _mm_cvtss_f32(_mm_or_ps(_mm_and_ps(up, _mm_set1_ps(a1[0])), _mm_andnot_ps(up, _mm_set1_ps(a1[1]))));
+    const float a = _mm_cvtss_f32(_mm_or_ps(_mm_and_ps(up, _mm_set1_ps(a1[0])), _mm_andnot_ps(up, _mm_set1_ps(a1[1]))));
     return (p - x) * a + x;
   });
 }
@@ -86,8 +85,8 @@ void meter(benchmark::State& state) {
     benchmark::DoNotOptimize(s.level);
     offset = (offset + kBlock) % x.size();
   }
-  state.counters["per_sample"] = benchmark::Counter(
-      (double)kBlock, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_sample"] =
+      benchmark::Counter((double)kBlock, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(indexed)->Name("envelopeRecursion/indexed");

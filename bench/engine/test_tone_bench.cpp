@@ -22,8 +22,8 @@ void plainTone(float* data, uint64_t length, float fs) {
 }
 
 void perSample(benchmark::State& state, uint64_t length) {
-  state.counters["per_sample"] = benchmark::Counter(
-      (double)length, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_sample"] =
+      benchmark::Counter((double)length, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void reset(benchmark::State& state) {

@@ -39,8 +39,8 @@ long renderPeakKiB(const std::string& song) {
   if (pid == 0) {
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
-    execl(KV_BENCH_KVHOST, KV_BENCH_KVHOST, "render", KV_BENCH_BUNDLE, song.c_str(), "-o", "-", "--rate", "8000", "--block",
-          "4", "-q", static_cast<char*>(nullptr));
+    execl(KV_BENCH_KVHOST, KV_BENCH_KVHOST, "render", KV_BENCH_BUNDLE, song.c_str(), "-o", "-", "--rate", "8000", "--block", "4",
+          "-q", static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;

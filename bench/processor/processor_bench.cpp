@@ -46,9 +46,7 @@ void perSample(benchmark::State& state, int64_t n) {
 
 // Renders through a call the compiler cannot see into, as the processor's
 // own call is: the engine's state must then live in memory, not registers.
-__attribute__((noinline)) void renderOpaque(synthEngine* e, float* const* outputs, uint64_t n) {
-  engineProcess(e, outputs, n);
-}
+__attribute__((noinline)) void renderOpaque(synthEngine* e, float* const* outputs, uint64_t n) { engineProcess(e, outputs, n); }
 
 // Samples a rig plays of its note before it strikes it again (the test
 // sample is 480000 long at 48 kHz); the restart, which builds the sample
@@ -304,8 +302,7 @@ void printRatio(const RatioReporter& r, const char* label, const std::string& na
 void printRatios(const RatioReporter& r) {
   const std::string recursion = "BM_envelopeRecursion";
   if (r.perSample(recursion) <= 0.0) return;
-  printf("\nRender per sample against the envelope recursion alone (%.3f ns/sample):\n",
-         r.perSample(recursion));
+  printf("\nRender per sample against the envelope recursion alone (%.3f ns/sample):\n", r.perSample(recursion));
   for (const char* render : {"BM_pluginProcess", "BM_engineProcess"}) {
     for (const char* block : {"32", "64", "512"}) {
       const std::string name = std::string(render) + "/block:" + block + "/change:0";
@@ -380,8 +377,8 @@ void runPairedRounds(int rounds) {
       {"pluginProcess, block 64", 64, [&] { plugin64.block(false); }, roomIn(plugin64)},
       {"pluginProcess, block 512", 512, [&] { plugin512.block(false); }, roomIn(plugin512)},
   };
-  const PairedVariant recursionVariant = {"recursion", static_cast<int64_t>(envbench::kBlock),
-                                          [&] { recursion.block(); }, [](int64_t) {}};
+  const PairedVariant recursionVariant = {"recursion", static_cast<int64_t>(envbench::kBlock), [&] { recursion.block(); },
+                                          [](int64_t) {}};
   // Blocks for about 1 ms, from a first timing of each (at most what a note
   // plays between restarts).
   auto blocksFor = [](const PairedVariant& v) {
@@ -417,8 +414,7 @@ void runPairedRounds(int rounds) {
     return k + 1 < v.size() ? v[k] + (at - static_cast<double>(k)) * (v[k + 1] - v[k]) : v[k];
   };
   auto median = [&](const std::vector<double>& v) { return quantile(v, 0.5); };
-  printf("\nPaired rounds (%d): each render over the envelope recursion timed around it in the same round\n",
-         rounds);
+  printf("\nPaired rounds (%d): each render over the envelope recursion timed around it in the same round\n", rounds);
   printf("(recursion %.3f ns/sample, median of the rounds)\n", median(recursionTimes));
   printf("%-40s %8s %8s %8s %8s %10s\n", "render", "median", "min", "max", "IQR", "ns/sample");
   bool unsteady = false;
@@ -432,9 +428,10 @@ void runPairedRounds(int rounds) {
            m * median(recursionTimes), wide ? "  too wide to judge" : "");
   }
   if (unsteady)
-    printf("An interquartile range above %.0f%% of the median means the machine was too unsteady to judge\n"
-           "those ratios: run again on a quieter machine, pinned to one core (taskset -c N), with more rounds.\n",
-           100.0 * kJudgeableSpread);
+    printf(
+        "An interquartile range above %.0f%% of the median means the machine was too unsteady to judge\n"
+        "those ratios: run again on a quieter machine, pinned to one core (taskset -c N), with more rounds.\n",
+        100.0 * kJudgeableSpread);
 }
 
 // The llvm-mca table bench/mca wrote at build time, when it did.

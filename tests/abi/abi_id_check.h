@@ -16,7 +16,8 @@ struct UidRow {
 inline void expectUidRows(const UidRow* rows, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     char actual[33];
-    for (int b = 0; b < 16; ++b) snprintf(actual + 2 * b, 3, "%02X", static_cast<unsigned>(static_cast<uint8_t>(rows[i].bytes[b])));
+    for (int b = 0; b < 16; ++b)
+      snprintf(actual + 2 * b, 3, "%02X", static_cast<unsigned>(static_cast<uint8_t>(rows[i].bytes[b])));
     EXPECT_STREQ(actual, rows[i].expectedHex) << rows[i].name;
   }
 }

@@ -5,7 +5,8 @@
 
 #include "descriptor_ids.h"
 
-#define KV_ASSERT_CID(flavour, cid, posixBytes, windowsBytes) static_assert(kvUidEquals(flavour::cid, windowsBytes), #flavour #cid);
+#define KV_ASSERT_CID(flavour, cid, posixBytes, windowsBytes) \
+  static_assert(kvUidEquals(flavour::cid, windowsBytes), #flavour #cid);
 KV_ABI_CLASS_IDS(KV_ASSERT_CID)
 #undef KV_ASSERT_CID
 

@@ -9,8 +9,8 @@
 #include "uid_table.h"
 #include "abi/vst3.h"
 
-#define KV_ASSERT_SIZE(T, size, align)                        \
-  static_assert(sizeof(T) == (size), "size of " #T);          \
+#define KV_ASSERT_SIZE(T, size, align)               \
+  static_assert(sizeof(T) == (size), "size of " #T); \
   static_assert(alignof(T) == (align), "alignment of " #T);
 KV_ABI_SIZES(KV_ASSERT_SIZE)
 #undef KV_ASSERT_SIZE
@@ -27,8 +27,7 @@ KV_ABI_SLOTS(KV_ASSERT_SLOT)
 KV_ABI_SLOT_COUNTS(KV_ASSERT_SLOT_COUNT)
 #undef KV_ASSERT_SLOT_COUNT
 
-#define KV_ASSERT_INTERFACE(T) \
-  static_assert(sizeof(T) == 8 && offsetof(T, lpVtbl) == 0, "interface record " #T);
+#define KV_ASSERT_INTERFACE(T) static_assert(sizeof(T) == 8 && offsetof(T, lpVtbl) == 0, "interface record " #T);
 KV_ABI_INTERFACES(KV_ASSERT_INTERFACE)
 #undef KV_ASSERT_INTERFACE
 

@@ -4,6 +4,7 @@
 
 #include "controller_fixture.h"
 #include "host/component_handler.h"
+#include "support/parameter_facts.h"
 
 namespace {
 
@@ -17,9 +18,9 @@ TEST(ControllerCreation, ValuesHoldDefaultsBeforeInitialize) {
   EXPECT_EQ(c->componentHandler, nullptr);
   EXPECT_EQ(c->vtblIEditController, &controllerVtblIEditController);
   EXPECT_EQ(c->vtblIMidiMapping, &controllerVtblIMidiMapping);
-  EXPECT_SAME_BITS(c->vtblIEditController->getParamNormalized(c, paramIdVolume), 0.5);
-  EXPECT_SAME_BITS(c->vtblIEditController->getParamNormalized(c, paramIdMasterTune), 0.5);
-  EXPECT_SAME_BITS(c->vtblIEditController->getParamNormalized(c, paramIdPitchBend), 0.5);
+  for (Steinberg_Vst_ParamID id : {paramIdVolume, paramIdMasterTune, paramIdPitchBend}) {
+    EXPECT_SAME_BITS(c->vtblIEditController->getParamNormalized(c, id), parameterDefaultNormalizedOf(id)) << id;
+  }
   EXPECT_EQ(c->vtblIEditController->release(c), 0u);
 }
 
@@ -37,9 +38,9 @@ TEST_F(ControllerTest, InitializeOnlyOnceUntilTerminate) {
 
   ASSERT_EQ(ec()->initialize(self(), &other), Steinberg_kResultOk);
   EXPECT_EQ(record->hostContext, &other);
-  EXPECT_SAME_BITS(ec()->getParamNormalized(self(), paramIdVolume), 0.5);
-  EXPECT_SAME_BITS(ec()->getParamNormalized(self(), paramIdModWheel), 0.0);
-  EXPECT_SAME_BITS(record->outValues[0], -60.0);
+  EXPECT_SAME_BITS(ec()->getParamNormalized(self(), paramIdVolume), parameterDefaultNormalizedOf(paramIdVolume));
+  EXPECT_SAME_BITS(ec()->getParamNormalized(self(), paramIdModWheel), parameterDefaultNormalizedOf(paramIdModWheel));
+  EXPECT_SAME_BITS(record->outValues[0], parameterDefaultOf(paramIdLevel));
 }
 
 TEST_F(ControllerTest, QueryInterfaceServesBothInterfacesOnOneCount) {
@@ -63,8 +64,8 @@ TEST_F(ControllerTest, QueryInterfaceServesBothInterfacesOnOneCount) {
     for (const auto& c : cases) {
       SCOPED_TRACE(testing::Message() << c.name << (viaMidi ? " via IMidiMapping" : " via IEditController"));
       void* out = reinterpret_cast<void*>(0x1);
-      const Steinberg_tresult r = viaMidi ? mm()->queryInterface(midiSelf(), *c.iid, &out)
-                                          : ec()->queryInterface(self(), *c.iid, &out);
+      const Steinberg_tresult r =
+          viaMidi ? mm()->queryInterface(midiSelf(), *c.iid, &out) : ec()->queryInterface(self(), *c.iid, &out);
       if (c.expect < 0) {
         EXPECT_EQ(r, Steinberg_kNoInterface);
         EXPECT_EQ(out, nullptr);

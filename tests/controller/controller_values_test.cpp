@@ -8,6 +8,7 @@
 
 #include "controller_fixture.h"
 #include "host/memory_stream.h"
+#include "support/parameter_facts.h"
 #include "support/state_cases.h"
 
 namespace {
@@ -15,8 +16,8 @@ namespace {
 using kvtest::ControllerTest;
 
 constexpr Steinberg_Vst_ParamID kUnknownId = 0x12345678;
-constexpr double kTuneMin = 415.304697579945;
-constexpr double kTuneMax = 466.1637615180899;
+const double kTuneMin = parameterRecordOf(paramIdMasterTune).minValue;
+const double kTuneMax = parameterRecordOf(paramIdMasterTune).maxValue;
 
 std::vector<uint8_t> blob(float volume, float tune) { return stateBlobOf(volume, tune); }
 
@@ -33,17 +34,12 @@ struct Values {
   }
 };
 
+// Every parameter starts at its table default (the values themselves are in
+// tests/descriptor/promised_values_test.cpp).
 TEST_F(ControllerTest, DefaultsReadBackNormalized) {
-  const struct {
-    Steinberg_Vst_ParamID id;
-    double normalized;
-  } cases[] = {
-      {paramIdVolume, 0.5},          {paramIdMasterTune, 0.5}, {paramIdLevel, 0.0},
-      {paramIdChannelPressure, 0.0}, {paramIdPitchBend, 0.5},  {paramIdModWheel, 0.0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.id);
-    EXPECT_SAME_BITS(ec()->getParamNormalized(self(), c.id), c.normalized);
+  for (const Steinberg_Vst_ParameterInfo& info : parameterInfo) {
+    SCOPED_TRACE(info.id);
+    EXPECT_SAME_BITS(ec()->getParamNormalized(self(), info.id), info.defaultNormalizedValue);
   }
   EXPECT_SAME_BITS(ec()->getParamNormalized(self(), kUnknownId), 0.0);
 }
@@ -57,24 +53,24 @@ TEST_F(ControllerTest, SetParamNormalizedStoresByKind) {
     double stored;
     double readBack;
   } cases[] = {
-      {paramIdVolume, 1.5, 100.0, 1.0},          // clamped to the maximum
-      {paramIdVolume, -0.25, 0.0, 0.0},          // clamped to the minimum
+      {paramIdVolume, 1.5, 100.0, 1.0},                   // clamped to the maximum
+      {paramIdVolume, -0.25, 0.0, 0.0},                   // clamped to the minimum
       {paramIdVolume, 0.123, 12.3, 0.12300000000000001},  // mapped, never rounded
       {paramIdMasterTune, 0.5, 440.0, 0.5},
       {paramIdMasterTune, 1.0, kTuneMax, 0.99999999999999756},  // exp lands above the maximum: clamped
       {paramIdMasterTune, 0.0, kTuneMin, 0.0},
       {paramIdMasterTune, 7.0, kTuneMax, 0.99999999999999756},
-      {paramIdLevel, 0.5, -30.0, 0.5},           // read-only for the user, accepted all the same
+      {paramIdLevel, 0.5, -30.0, 0.5},  // read-only for the user, accepted all the same
       {paramIdLevel, -1.0, -60.0, 0.0},
       {paramIdChannelPressure, 0.25, 0.25, 0.25},
-      {paramIdPitchBend, 1.5, 1.5, 1.0},         // pseudo-parameters are stored unchanged, read back held to 0 … 1
+      {paramIdPitchBend, 1.5, 1.5, 1.0},  // pseudo-parameters are stored unchanged, read back held to 0 … 1
       {paramIdModWheel, -3.0, -3.0, 0.0},
       {paramIdModWheel, 0.625, 0.625, 0.625},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.id << std::dec << " set " << c.set);
     ASSERT_EQ(ec()->setParamNormalized(self(), c.id, c.set), Steinberg_kResultOk);
-    const double* slot = c.id == paramIdVolume           ? &record->inValues[0]
+    const double* slot = c.id == paramIdVolume            ? &record->inValues[0]
                          : c.id == paramIdMasterTune      ? &record->inValues[1]
                          : c.id == paramIdLevel           ? &record->outValues[0]
                          : c.id == paramIdChannelPressure ? &record->midiValues[0]
@@ -170,11 +166,8 @@ TEST_F(ControllerTest, ComponentStateIsTakenClamped) {
     float volume, tune;
     double volumeStored, tuneStored;
   } cases[] = {
-      {150.0f, 500.0f, 100.0, kTuneMax},
-      {-5.0f, 0.0f, 0.0, kTuneMin},
-      {INFINITY, -INFINITY, 100.0, kTuneMin},
-      {-INFINITY, INFINITY, 0.0, kTuneMax},
-      {12.25f, 430.5f, 12.25, 430.5},  // widened to float64, not rounded
+      {150.0f, 500.0f, 100.0, kTuneMax},    {-5.0f, 0.0f, 0.0, kTuneMin},   {INFINITY, -INFINITY, 100.0, kTuneMin},
+      {-INFINITY, INFINITY, 0.0, kTuneMax}, {12.25f, 430.5f, 12.25, 430.5},  // widened to float64, not rounded
       {50.0f, 440.0f, 50.0, 440.0},
   };
   ec()->setParamNormalized(self(), paramIdLevel, 0.5);
@@ -214,11 +207,36 @@ TEST_F(ControllerTest, ComponentStateRefusals) {
     std::vector<uint8_t> bytes;
     Faults faults;
   } cases[] = {
-      {"seek to end fails", blob(10.0f, 440.0f), [] { Faults f; f.seekEndFails = true; return f; }()},
-      {"seek to start fails", blob(10.0f, 440.0f), [] { Faults f; f.seekSetFails = true; return f; }()},
-      {"tell fails", blob(10.0f, 440.0f), [] { Faults f; f.tellFails = true; return f; }()},
-      {"short read", blob(10.0f, 440.0f), [] { Faults f; f.readLimit = 5; return f; }()},
-      {"length lie", blob(10.0f, 440.0f), [] { Faults f; f.tellLie = 4; return f; }()},
+      {"seek to end fails", blob(10.0f, 440.0f),
+       [] {
+         Faults f;
+         f.seekEndFails = true;
+         return f;
+       }()},
+      {"seek to start fails", blob(10.0f, 440.0f),
+       [] {
+         Faults f;
+         f.seekSetFails = true;
+         return f;
+       }()},
+      {"tell fails", blob(10.0f, 440.0f),
+       [] {
+         Faults f;
+         f.tellFails = true;
+         return f;
+       }()},
+      {"short read", blob(10.0f, 440.0f),
+       [] {
+         Faults f;
+         f.readLimit = 5;
+         return f;
+       }()},
+      {"length lie", blob(10.0f, 440.0f),
+       [] {
+         Faults f;
+         f.tellLie = 4;
+         return f;
+       }()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -48,11 +48,11 @@ TEST_F(ControllerTest, ValuesShowAsTextWithTwoCutDecimals) {
       {paramIdLevel, 1.0, "0.00"},
       {paramIdPitchBend, 0.5, "0.50"},
       {paramIdModWheel, negativeZero(), "0.00"},
-      {paramIdChannelPressure, 0.3, "0.29"},     // decimals come from float64 steps, cut
+      {paramIdChannelPressure, 0.3, "0.29"},  // decimals come from float64 steps, cut
       {paramIdVolume, 0.9999, "99.98"},
-      {paramIdPitchBend, 0.07, "0.06"},          // the second decimal's step is 0.1 × 0.1, not 0.01
+      {paramIdPitchBend, 0.07, "0.06"},  // the second decimal's step is 0.1 × 0.1, not 0.01
       {paramIdVolume, 0.0005, "0.04"},
-      {paramIdVolume, 1.5, "100.00"},            // values beyond the range show its ends
+      {paramIdVolume, 1.5, "100.00"},  // values beyond the range show its ends
       {paramIdLevel, -3.0, "-60.00"},
       {paramIdMasterTune, 40.0, "466.16"},
       {paramIdModWheel, -0.5, "0.00"},
@@ -83,20 +83,15 @@ TEST_F(ControllerTest, TypedTextReadsBackNormalized) {
     const char* text;
     double normalized;
   } cases[] = {
-      {paramIdVolume, "50", 0.5},
-      {paramIdMasterTune, "440", 0.5},
-      {paramIdLevel, "-30", 0.5},
-      {paramIdChannelPressure, "0.75", 0.7500000000000001},  // 7 × 0.1 + 5 × (0.1 × 0.1)
-      {paramIdVolume, "150 %", 1.0},                          // held to the range
-      {paramIdVolume, "12.5 %", 0.125},                       // the number before the unit
-      {paramIdVolume, "1e3", 0.01},                           // no exponent: 1
-      {paramIdVolume, "0", 0.0},
-      {paramIdModWheel, "-0", -0.0},
-      {paramIdPitchBend, "-.5", 0.0},
-      {paramIdPitchBend, ".25", 0.25},
-      {paramIdLevel, "-90", 0.0},                             // held to the range
-      {paramIdMasterTune, "1", 0.0},
-      {paramIdMasterTune, "9999", 1.0},
+      {paramIdVolume, "50", 0.5},       {paramIdMasterTune, "440", 0.5},
+      {paramIdLevel, "-30", 0.5},       {paramIdChannelPressure, "0.75", 0.7500000000000001},  // 7 × 0.1 + 5 × (0.1 × 0.1)
+      {paramIdVolume, "150 %", 1.0},                                                           // held to the range
+      {paramIdVolume, "12.5 %", 0.125},                                                        // the number before the unit
+      {paramIdVolume, "1e3", 0.01},                                                            // no exponent: 1
+      {paramIdVolume, "0", 0.0},        {paramIdModWheel, "-0", -0.0},
+      {paramIdPitchBend, "-.5", 0.0},   {paramIdPitchBend, ".25", 0.25},
+      {paramIdLevel, "-90", 0.0},  // held to the range
+      {paramIdMasterTune, "1", 0.0},    {paramIdMasterTune, "9999", 1.0},
   };
   for (const auto& c : cases) {
     std::u16string in = wide(c.text);
@@ -114,11 +109,10 @@ TEST_F(ControllerTest, TextWithoutAUsableNumberIsRefused) {
     Steinberg_Vst_ParamID id;
     const char* text;
   } cases[] = {
-      {paramIdVolume, "loud"},   {paramIdVolume, "+80"},      {paramIdVolume, ""},         {paramIdVolume, "-"},
-      {paramIdVolume, "."},      {paramIdVolume, "-."},       {paramIdVolume, " 50"},      {paramIdLevel, "abc"},
-      {paramIdModWheel, "--5"},  {paramIdChannelPressure, "e3"},
-      {paramIdMasterTune, "abc"},  // would read 0: log(0) is minus infinity
-      {paramIdMasterTune, "0"},    {paramIdMasterTune, "-0"},   {paramIdMasterTune, "-5"},  // log of 0 or below
+      {paramIdVolume, "loud"},  {paramIdVolume, "+80"},         {paramIdVolume, ""},        {paramIdVolume, "-"},
+      {paramIdVolume, "."},     {paramIdVolume, "-."},          {paramIdVolume, " 50"},     {paramIdLevel, "abc"},
+      {paramIdModWheel, "--5"}, {paramIdChannelPressure, "e3"}, {paramIdMasterTune, "abc"},  // would read 0: log(0) is minus infinity
+      {paramIdMasterTune, "0"}, {paramIdMasterTune, "-0"},      {paramIdMasterTune, "-5"},  // log of 0 or below
   };
   for (const auto& c : cases) {
     std::u16string in = wide(c.text);
@@ -140,9 +134,21 @@ TEST(TCharToD, ReadsOnlyTheLeadingDecimalNumber) {
     const char* text;
     double value;
   } cases[] = {
-      {"+5", 0.0},      {"abc", 0.0}, {"12.5 %", 12.5}, {"1e3", 1.0},  {".5", 0.5}, {"5.", 5.0},
-      {"-12.5", -12.5}, {"-", -0.0},  {"-000", -0.0},  {"", 0.0},     {"0.75", 0.7500000000000001},
-      {"7-3", 7.0},     {"1.2.3", 1.2}, {" 5", 0.0},   {"--5", -0.0},
+      {"+5", 0.0},
+      {"abc", 0.0},
+      {"12.5 %", 12.5},
+      {"1e3", 1.0},
+      {".5", 0.5},
+      {"5.", 5.0},
+      {"-12.5", -12.5},
+      {"-", -0.0},
+      {"-000", -0.0},
+      {"", 0.0},
+      {"0.75", 0.7500000000000001},
+      {"7-3", 7.0},
+      {"1.2.3", 1.2},
+      {" 5", 0.0},
+      {"--5", -0.0},
   };
   for (const auto& c : cases) {
     std::u16string in = wide(c.text);
@@ -252,7 +258,7 @@ TEST(ValueTextFormat, PlainFormUpToTheLastUnitThatFits) {
     double x;
     size_t plainLength;  // 0: exponent form
   } cases[] = {
-      {nextafter(digits124, 0.0), 126}, {digits124, 127}, {nextafter(digits125, 0.0), 127}, {digits125, 0},
+      {nextafter(digits124, 0.0), 126},  {digits124, 127}, {nextafter(digits125, 0.0), 127}, {digits125, 0},
       {-nextafter(digits124, 0.0), 127}, {-digits124, 0},
   };
   for (const auto& c : cases) {

@@ -76,46 +76,18 @@ TEST(DescriptorValues, BooleanAndIntegerRecordsRound) {
       {&integer, 0.625, 3.0},   // 2.5 rounds away from zero
       {&integer, 0.375, -3.0},  // -2.5 likewise
       {&integer, 0.6, 2.0},     // 2.0 (to within rounding) stays
-      {&boolean, 0.5, 1.0},     {&boolean, 0.49, 0.0}, {&boolean2, 0.75, 1.0}, {&boolean2, 0.25, 0.0},
+      {&boolean, 0.5, 1.0},    {&boolean, 0.49, 0.0}, {&boolean2, 0.75, 1.0}, {&boolean2, 0.25, 0.0},
   };
   for (const Case& c : cases) EXPECT_SAME_DOUBLE(paramStoredValue(*c.record, c.normalized), c.stored) << c.normalized;
 }
 
+// The entries, their defaults and the default state, value by value, are in
+// promised_values_test.cpp.
 TEST(DescriptorTable, DefaultsOfTheTableMatchThePlainDefaults) {
-  for (size_t i = 0; i < 3; ++i) {
+  for (size_t i = 0; i < parameterRealCount; ++i) {
     const parameterData& r = parameterDataOfEntry(i);
     EXPECT_SAME_DOUBLE(paramMapToPlain(r, parameterInfo[i].defaultNormalizedValue), r.defaultValue) << i;
     EXPECT_EQ(r.engineIndex, i);
-  }
-}
-
-TEST(DescriptorTable, EntriesInReportedOrder) {
-  struct Entry {
-    Steinberg_Vst_ParamID id;
-    const char16_t* title;
-    const char16_t* shortTitle;
-    const char16_t* units;
-    double defaultNormalized;
-    int32_t flags;
-  };
-  const Entry expected[parameterCount] = {
-      {0x06DC463A, u"Volume", u"Volume", u"%", 0.5, 0x1},
-      {0x7C106F15, u"Master tune", u"Master tune", u"Hz", 0.5, 0x1},
-      {0x3D68AE84, u"Level", u"Level", u"dB", 0.0, 0x2},
-      {0x03A468FF, u"MIDI input Channel Pressure", u"MIDI input Chan Pres", u"", 0.0, 0x11},
-      {0x67750F56, u"MIDI input Pitch Bend", u"MIDI input Pitch Bend", u"", 0.5, 0x11},
-      {0x0FAD1EC0, u"MIDI input Mod Wheel", u"MIDI input Mod Wheel", u"", 0.0, 0x11},
-  };
-  for (size_t i = 0; i < parameterCount; ++i) {
-    const Steinberg_Vst_ParameterInfo& p = parameterInfo[i];
-    EXPECT_EQ(p.id, expected[i].id) << i;
-    EXPECT_TRUE(std::u16string(p.title) == expected[i].title) << i;
-    EXPECT_TRUE(std::u16string(p.shortTitle) == expected[i].shortTitle) << i;
-    EXPECT_TRUE(std::u16string(p.units) == expected[i].units) << i;
-    EXPECT_EQ(p.stepCount, 0) << i;
-    EXPECT_SAME_DOUBLE(p.defaultNormalizedValue, expected[i].defaultNormalized);
-    EXPECT_EQ(p.unitId, 0) << i;
-    EXPECT_EQ(p.flags, expected[i].flags) << i;
   }
 }
 

@@ -28,7 +28,8 @@ const BitsCase expCases[] = {
     {0x3fe0000000000000ull, 0x3ffa61298e1e069cull},  // 0.5
     {0x3fad9303fea2f80eull, 0x3ff0f38f92d97964ull},  // Master tune at normalized 0.5
     {0x3fbd9303fea2f80eull, 0x3ff1f59ac3c7d6c2ull},  // Master tune at normalized 1
-    {0x3f0c3ecaf253521cull, 0x3ff000387df99e95ull},  // Master tune at normalized 0.00046633909002016403: the result lies 0.49995 ulp from the nearest double
+    {0x3f0c3ecaf253521cull,
+     0x3ff000387df99e95ull},  // Master tune at normalized 0.00046633909002016403: the result lies 0.49995 ulp from the nearest double
     {0x3fb54b21989e4c33ull, 0x3ff16344185f8f44ull},  // Master tune at normalized 0.72
     {0x3febcaf3626b05d6ull, 0x4003112f4b23bf3eull},  // 0x1.bcaf3626b05d6p-1 (glibc: one ulp low)
     {0x4081600000000000ull, 0x72119c88be195116ull},  // 0x1.16p+9 (glibc: one ulp low)
@@ -91,10 +92,14 @@ TEST(StrictMath, SpecialValues) {
   const BitsCase expSpecial[] = {{plusInf, plusInf}, {minusInf, 0}, {quietNaN, quietNaN}, {negativeQuietNaN, negativeQuietNaN}};
   for (const BitsCase& c : expSpecial) EXPECT_EQ(bitsOf(strictExp(doubleOfBits(c.in))), c.out) << std::hex << c.in;
   const BitsCase logSpecial[] = {
-      {0, minusInf},          {0x8000000000000000ull, minusInf},  // ±0
-      {plusInf, plusInf},     {minusInf, quietNaN},               {0xbff0000000000000ull, quietNaN},  // -1
-      {0x8000000000000001ull, quietNaN},                          // the negative subnormal nearest 0
-      {quietNaN, quietNaN},   {negativeQuietNaN, negativeQuietNaN},
+      {0, minusInf},
+      {0x8000000000000000ull, minusInf},  // ±0
+      {plusInf, plusInf},
+      {minusInf, quietNaN},
+      {0xbff0000000000000ull, quietNaN},  // -1
+      {0x8000000000000001ull, quietNaN},  // the negative subnormal nearest 0
+      {quietNaN, quietNaN},
+      {negativeQuietNaN, negativeQuietNaN},
   };
   for (const BitsCase& c : logSpecial) EXPECT_EQ(bitsOf(strictLog(doubleOfBits(c.in))), c.out) << std::hex << c.in;
 }

@@ -44,7 +44,7 @@ inline long firstBitDifference(const float* a, const float* b, size_t n) {
 }  // namespace dsptest
 
 // Compares two floats by their bit patterns and shows both as numbers and hex.
-#define EXPECT_BITS_EQ(expected, actual)                                                        \
-  EXPECT_EQ(::bitsOf(expected), ::bitsOf(actual))                                 \
-      << "expected " << (expected) << " (0x" << std::hex << ::bitsOf(expected) << ")"  \
+#define EXPECT_BITS_EQ(expected, actual)                                              \
+  EXPECT_EQ(::bitsOf(expected), ::bitsOf(actual))                                     \
+      << "expected " << (expected) << " (0x" << std::hex << ::bitsOf(expected) << ")" \
       << ", got " << (actual) << " (0x" << ::bitsOf(actual) << std::dec << ")"

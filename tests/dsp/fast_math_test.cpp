@@ -6,7 +6,6 @@
 
 #include "dsp_test_util.h"
 
-
 namespace {
 
 struct Case {
@@ -34,14 +33,19 @@ void forSampledPatterns(F f) {
 }  // namespace
 
 TEST(FastMath, RoundingTables) {
-  const Case trunc[] = {{1.5f, 1.0f},        {-1.5f, -1.0f}, {-0.5f, -0.0f},          {-0.7f, -0.0f},
-                        {4194304.5f, 4194304.0f}, {8388609.0f, 8388609.0f}, {1e10f, 1e10f}, {inf, inf},
-                        {-inf, -inf}};
-  const Case floor[] = {{-1.5f, -2.0f}, {-2.0f, -2.0f}, {-0.5f, -1.0f}, {-0.0f, -0.0f}, {0.5f, 0.0f},
-                        {3.999999f, 3.0f}};
-  const Case ceil[] = {{1.5f, 2.0f},  {2.0f, 2.0f},  {0.5f, 1.0f},  {-0.5f, 0.0f},
-                       {-0.0f, 0.0f}, {4194304.5f, 4194305.0f},
-                       {10.0f * 44100.0f, 441000.0f}, {10.0f * 48000.0f, 480000.0f}, {10.0f * 0.05f, 1.0f}};
+  const Case trunc[] = {
+      {1.5f, 1.0f},   {-1.5f, -1.0f}, {-0.5f, -0.0f}, {-0.7f, -0.0f}, {4194304.5f, 4194304.0f}, {8388609.0f, 8388609.0f},
+      {1e10f, 1e10f}, {inf, inf},     {-inf, -inf}};
+  const Case floor[] = {{-1.5f, -2.0f}, {-2.0f, -2.0f}, {-0.5f, -1.0f}, {-0.0f, -0.0f}, {0.5f, 0.0f}, {3.999999f, 3.0f}};
+  const Case ceil[] = {{1.5f, 2.0f},
+                       {2.0f, 2.0f},
+                       {0.5f, 1.0f},
+                       {-0.5f, 0.0f},
+                       {-0.0f, 0.0f},
+                       {4194304.5f, 4194305.0f},
+                       {10.0f * 44100.0f, 441000.0f},
+                       {10.0f * 48000.0f, 480000.0f},
+                       {10.0f * 0.05f, 1.0f}};
   EXPECT_TABLE(fastTrunc, trunc);
   EXPECT_TABLE(fastFloor, floor);
   EXPECT_TABLE(fastCeil, ceil);
@@ -81,7 +85,7 @@ TEST(FastMath, TruncToInt32Table) {
       {floatOfBits(0x7f800001u), INT32_MIN},
       {inf, INT32_MIN},
       {-inf, INT32_MIN},
-      {2147483648.0f, INT32_MIN},   // 2^31
+      {2147483648.0f, INT32_MIN},  // 2^31
       {1e10f, INT32_MIN},
       {-1e10f, INT32_MIN},
       {-2147483649.0f, INT32_MIN},  // -2^31 - 1, which rounds to -2^31: in range
@@ -100,10 +104,8 @@ TEST(FastMath, TruncToInt32Table) {
 }
 
 TEST(FastMath, ReciprocalTable) {
-  const Case rcp[] = {{1.0f, floatOfBits(0x3f7fff35u)},
-                      {0.05f, floatOfBits(0x419ffffbu)},
-                      {2.0f, floatOfBits(0x3effff35u)},
-                      {0.0f, inf}};
+  const Case rcp[] = {
+      {1.0f, floatOfBits(0x3f7fff35u)}, {0.05f, floatOfBits(0x419ffffbu)}, {2.0f, floatOfBits(0x3effff35u)}, {0.0f, inf}};
   EXPECT_TABLE(fastRcp, rcp);
   EXPECT_BITS_EQ(floatOfBits(0x404bb7ddu), 0.15915494f * fastRcp(0.05f));
 }
@@ -153,8 +155,12 @@ TEST(FastMath, Pow2ErrorBound) {
 
 TEST(FastMath, Log2AndDecibelTables) {
   const Case log2[] = {{1.0f, 4.7683716e-06f}, {2.0f, 1.0000048f}, {0.5f, -0.99999523f}};
-  const Case db[] = {{0.0f, -600.0f},      {-0.0f, -600.0f},          {1e-31f, -600.0f},
-                     {1e-30f, -599.97797f}, {1.0f, 2.8708459e-05f},    {2.0f, 6.020629f},
+  const Case db[] = {{0.0f, -600.0f},
+                     {-0.0f, -600.0f},
+                     {1e-31f, -600.0f},
+                     {1e-30f, -599.97797f},
+                     {1.0f, 2.8708459e-05f},
+                     {2.0f, 6.020629f},
                      {floatOfBits(0x7fc00000u), -600.0f}};
   EXPECT_TABLE(fastLog2, log2);
   EXPECT_TABLE(fastLinToDb, db);
@@ -172,8 +178,13 @@ TEST(FastMath, Log2ErrorBound) {
 }
 
 TEST(FastMath, SineTable) {
-  const Case sin[] = {{0.0f, 0.0f},   {0.25f, 1.0f},  {0.5f, -0.0f}, {0.75f, -1.0f},
-                      {1.25f, 1.0f},  {-0.25f, -1.0f}, {0.125f, floatOfBits(0x3f3243f7u)}};
+  const Case sin[] = {{0.0f, 0.0f},
+                      {0.25f, 1.0f},
+                      {0.5f, -0.0f},
+                      {0.75f, -1.0f},
+                      {1.25f, 1.0f},
+                      {-0.25f, -1.0f},
+                      {0.125f, floatOfBits(0x3f3243f7u)}};
   EXPECT_TABLE(fastSin2Pi, sin);
 }
 

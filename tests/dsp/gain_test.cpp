@@ -9,7 +9,6 @@
 
 #include "dsp_test_util.h"
 
-
 namespace {
 
 struct Gain48k : testing::Test {

@@ -8,7 +8,6 @@
 
 #include "dsp_test_util.h"
 
-
 static_assert(std::is_same<decltype(&Korvane::Gain<1>::process),
                            void (Korvane::Gain<1>::*)(const float* const*, float* const*, size_t)>::value,
               "Gain<N>::process signature");
@@ -16,14 +15,12 @@ static_assert(std::is_same<decltype(&Korvane::PPM<1>::process),
                            void (Korvane::PPM<1>::*)(const float* const*, float* const*, size_t)>::value,
               "PPM<N>::process signature");
 static_assert(std::is_same<decltype(&Korvane::Sampler<1>::process),
-                           void (Korvane::Sampler<1>::*)(const float* const*, const size_t*, float* const*,
-                                                         size_t)>::value,
+                           void (Korvane::Sampler<1>::*)(const float* const*, const size_t*, float* const*, size_t)>::value,
               "Sampler<N>::process signature");
 static_assert(!std::is_polymorphic<Korvane::Gain<1>>::value && !std::is_polymorphic<Korvane::PPM<1>>::value &&
                   !std::is_polymorphic<Korvane::Sampler<1>>::value,
               "no virtual methods");
-static_assert(!std::is_copy_constructible<Korvane::PPM<1>>::value &&
-                  !std::is_copy_assignable<Korvane::Sampler<1>>::value,
+static_assert(!std::is_copy_constructible<Korvane::PPM<1>>::value && !std::is_copy_assignable<Korvane::Sampler<1>>::value,
               "objects that point into themselves cannot be copied");
 static_assert(std::is_standard_layout<Korvane::PPM<2>>::value && std::is_standard_layout<Korvane::Sampler<2>>::value,
               "plain member layout");

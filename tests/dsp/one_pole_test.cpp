@@ -6,7 +6,6 @@
 
 #include "dsp_test_util.h"
 
-
 namespace {
 
 // A smoother at 48 kHz whose coefficients are all computed.
@@ -188,11 +187,11 @@ TEST_F(OnePole48k, SnapRelative) {
   const struct {
     float p, x, y;
   } cases[] = {
-      {4.0f, 2.0f, 2.0f},      // unsnapped 3.0: distance 1 = 0.5 * 2, a tie
+      {4.0f, 2.0f, 2.0f},                         // unsnapped 3.0: distance 1 = 0.5 * 2, a tie
       {4.2f, 2.0f, (4.2f - 2.0f) * 0.5f + 2.0f},  // distance 1.1
-      {-4.0f, -2.0f, -2.0f},   // the magnitude of x counts
-      {0.0f, 0.0f, 0.0f},      // exactly 0
-      {1e-3f, 0.0f, 5e-4f},    // anything else at x = 0 stays
+      {-4.0f, -2.0f, -2.0f},                      // the magnitude of x counts
+      {0.0f, 0.0f, 0.0f},                         // exactly 0
+      {1e-3f, 0.0f, 5e-4f},                       // anything else at x = 0 stays
       {-1e-3f, 0.0f, -5e-4f},
   };
   for (const auto& k : cases) {

@@ -9,7 +9,6 @@
 
 #include "dsp_test_util.h"
 
-
 namespace {
 
 struct Ppm48k : testing::Test {

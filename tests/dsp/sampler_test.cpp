@@ -9,7 +9,6 @@
 
 #include "dsp_test_util.h"
 
-
 namespace {
 
 struct Playback {
@@ -19,8 +18,8 @@ struct Playback {
 
 // Plays `buffer` at `rate` from `start` for n samples, one call per sample so
 // that the phase after every sample can be checked.
-Playback play(const std::vector<float>& buffer, float rate, double start, size_t n,
-              std::vector<SamplerPhase>* phases = nullptr, std::vector<double>* positions = nullptr) {
+Playback play(const std::vector<float>& buffer, float rate, double start, size_t n, std::vector<SamplerPhase>* phases = nullptr,
+              std::vector<double>* positions = nullptr) {
   SamplerCoeffs c;
   samplerInit(&c);
   samplerSetRate(&c, rate);
@@ -39,9 +38,7 @@ Playback play(const std::vector<float>& buffer, float rate, double start, size_t
 // The playback law written out with a bounds check on every tap: the
 // position and the split into tap and fraction in double, the fraction
 // rounded once to single precision, the spline in single precision.
-float referenceTap(const std::vector<float>& x, double j) {
-  return (j >= 0 && j < (double)x.size()) ? x[(size_t)j] : 0.0f;
-}
+float referenceTap(const std::vector<float>& x, double j) { return (j >= 0 && j < (double)x.size()) ? x[(size_t)j] : 0.0f; }
 
 float referenceSample(const std::vector<float>& x, double p) {
   if (p < -2.0) return 0.0f;
@@ -66,8 +63,7 @@ float referenceSample(const std::vector<float>& x, double p) {
   const float w1 = ((d * 0.5f + -1.0f) * d) * d + twoThirds;
   const float w2 = ((d * -0.5f + 0.5f) * d + 0.5f) * d + sixth;
   const float w3 = ((d * sixth) * d) * d;
-  return w3 * referenceTap(x, k + 2) +
-         (w2 * referenceTap(x, k + 1) + (w1 * referenceTap(x, k) + w0 * referenceTap(x, k - 1)));
+  return w3 * referenceTap(x, k + 2) + (w2 * referenceTap(x, k + 1) + (w1 * referenceTap(x, k) + w0 * referenceTap(x, k - 1)));
 }
 
 void expectSequence(const std::vector<float>& expected, const std::vector<float>& y) {
@@ -201,9 +197,8 @@ TEST(Sampler, BlockwiseEqualsSampleBySampleReference) {
     double start;
     float rate;
     bool varyRate;
-  } cases[] = {{0, 0.0f, 1.0f, false},    {1, -2.5f, 0.37f, false}, {3, 0.0f, 0.5f, false},
-               {5, -1.25f, 1.0f, false},   {64, 0.0f, 1.37f, false}, {64, 70.0f, -0.71f, false},
-               {200, 0.1f, 0.93f, true},   {64, 3.0f, 0.0f, false}};
+  } cases[] = {{0, 0.0f, 1.0f, false},   {1, -2.5f, 0.37f, false},   {3, 0.0f, 0.5f, false},   {5, -1.25f, 1.0f, false},
+               {64, 0.0f, 1.37f, false}, {64, 70.0f, -0.71f, false}, {200, 0.1f, 0.93f, true}, {64, 3.0f, 0.0f, false}};
   const size_t total = 300;
   for (const auto& k : cases) {
     const auto buffer = dsptest::noise((uint32_t)k.length + 41u, k.length);
@@ -254,10 +249,9 @@ TEST(Sampler, FourStepsEqualFourSingleStepsOrNothing) {
     double start;
     float rate;
     bool interior;  // all four positions in [1, length - 2)
-  } cases[] = {{64, 1.0, 1.0f, true},     {64, 10.3, 1.37f, true},    {64, 0.999, 1.0f, false},
-               {64, 58.9, 1.0f, true},    {64, 59.1, 1.0f, false},    {64, 61.5, -0.71f, true},
-               {64, 3.0, -0.71f, false},  {64, 20.0, 0.0f, true},     {3, 1.0, 0.1f, false},
-               {64, NAN, 1.0f, false},    {64, 10.0, NAN, false},     {64, 10.0, INFINITY, false},
+  } cases[] = {{64, 1.0, 1.0f, true},        {64, 10.3, 1.37f, true},  {64, 0.999, 1.0f, false}, {64, 58.9, 1.0f, true},
+               {64, 59.1, 1.0f, false},      {64, 61.5, -0.71f, true}, {64, 3.0, -0.71f, false}, {64, 20.0, 0.0f, true},
+               {3, 1.0, 0.1f, false},        {64, NAN, 1.0f, false},   {64, 10.0, NAN, false},   {64, 10.0, INFINITY, false},
                {64, 10.0, -INFINITY, false}, {64, 10.0, 1e30f, false}};
   for (const auto& k : cases) {
     SCOPED_TRACE(testing::Message() << "length " << k.length << " start " << k.start << " rate " << k.rate);
@@ -320,8 +314,8 @@ TEST(Sampler, ChannelsAdvanceIndependently) {
 TEST(Sampler, PositionIsTheDoubleSumOfTheRate) {
   const size_t n = 1000000;
   const auto buffer = dsptest::noise(77, 3 * n);
-  const float rates[] = {1.0f,   0.5f,       1.0594631f /* a semitone up */, 0.66741993f /* note 62 */,
-                         0.13f,  2.2449241f, 0.999f,                          1.0f + 1.0f / 1024.0f};
+  const float rates[] = {1.0f,       0.5f,   1.0594631f /* a semitone up */, 0.66741993f /* note 62 */, 0.13f,
+                         2.2449241f, 0.999f, 1.0f + 1.0f / 1024.0f};
   for (float rate : rates) {
     SCOPED_TRACE(testing::Message() << "rate " << rate);
     SamplerCoeffs c;

@@ -10,6 +10,7 @@
 #include "host/parameter_changes.h"
 #include "host/process_block.h"
 #include "loaded_module.h"
+#include "support/parameter_facts.h"
 
 namespace kve2e {
 
@@ -37,31 +38,20 @@ std::vector<uint8_t> stateBytes(float volume, float tune) {
 // What the host sends in each block of the script.
 void scriptBlock(int block, kvhost::EventList& events, kvhost::ParameterChanges& changes) {
   switch (block) {
-    case 0:
-      events.events.push_back(kvhost::noteOn(0, 69, 0.8f, 0));
-      break;
-    case 8:
-      changes.add(paramIdVolume, {{0, 0.8}});
-      break;
+    case 0: events.events.push_back(kvhost::noteOn(0, 69, 0.8f, 0)); break;
+    case 8: changes.add(paramIdVolume, {{0, 0.8}}); break;
     case 14:
       changes.add(paramIdMasterTune, {{0, 0.25}, {128, 0.75}});  // the last point goes in after rendering
       changes.add(paramIdPitchBend, {{0, 0.9}});                 // pseudo-parameter: ignored by the processor
       break;
-    case 20:
-      events.events.push_back(kvhost::noteOff(0, 69, 0.0f, 40));
-      break;
-    case 24:
-      events.events.push_back(kvhost::noteOn(9, 81, 0.3f, 17));
-      break;
+    case 20: events.events.push_back(kvhost::noteOff(0, 69, 0.0f, 40)); break;
+    case 24: events.events.push_back(kvhost::noteOn(9, 81, 0.3f, 17)); break;
     case 30:
       changes.add(paramIdVolume, {{0, 0.3}});
       events.events.push_back(kvhost::noteOn(3, 57, 1.0f, 200));
       break;
-    case 45:
-      events.events.push_back(kvhost::noteOff(3, 57, 0.0f, 0));
-      break;
-    default:
-      break;
+    case 45: events.events.push_back(kvhost::noteOff(3, 57, 0.0f, 0)); break;
+    default: break;
   }
 }
 
@@ -81,8 +71,7 @@ SessionRecord runSession(const std::string& path) {
   EXPECT_EQ(factory->lpVtbl->getClassInfo(factory, 1, &info[1]), Steinberg_kResultOk);
   void* component = nullptr;
   void* controller = nullptr;
-  EXPECT_EQ(factory->lpVtbl->createInstance(factory, info[0].cid, Steinberg_Vst_IComponent_iid, &component),
-            Steinberg_kResultOk);
+  EXPECT_EQ(factory->lpVtbl->createInstance(factory, info[0].cid, Steinberg_Vst_IComponent_iid, &component), Steinberg_kResultOk);
   EXPECT_EQ(factory->lpVtbl->createInstance(factory, info[1].cid, Steinberg_Vst_IEditController_iid, &controller),
             Steinberg_kResultOk);
   if (component == nullptr || controller == nullptr) return record;
@@ -99,9 +88,10 @@ SessionRecord runSession(const std::string& path) {
     kvhost::MemoryStream stream;
     EXPECT_EQ(comp->getState(component, stream.stream()), Steinberg_kResultOk);
     record.initialState = stream.bytes();
-    EXPECT_EQ(record.initialState, stateBytes(50.0f, 440.0f));
+    EXPECT_EQ(record.initialState,
+              stateBytes(parameterDefaultFloatOf(paramIdVolume), parameterDefaultFloatOf(paramIdMasterTune)));
     EXPECT_EQ(ec->setComponentState(controller, stream.stream()), Steinberg_kResultOk);
-    EXPECT_EQ(ec->getParamNormalized(controller, paramIdVolume), 0.5);
+    EXPECT_EQ(ec->getParamNormalized(controller, paramIdVolume), parameterDefaultNormalizedOf(paramIdVolume));
   }
 
   void* processor = nullptr;
@@ -159,7 +149,7 @@ SessionRecord runSession(const std::string& path) {
   EXPECT_EQ(comp->release(component), 0u);
   EXPECT_EQ(ec->release(controller), 0u);
   EXPECT_EQ(handler.refs.outstanding(), 0);  // the last release gave the handler back
-  EXPECT_FALSE(module.exit());  // the module's last exit reports false by its contract
+  EXPECT_FALSE(module.exit());               // the module's last exit reports false by its contract
   return record;
 }
 

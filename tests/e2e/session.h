@@ -20,11 +20,11 @@ struct LevelPoint {
 };
 
 struct SessionRecord {
-  std::vector<float> audio;                // every output sample, block after block
-  std::vector<LevelPoint> levels;          // the Level points the processor sent
-  std::vector<uint8_t> initialState;       // getState right after initialize
-  std::vector<uint8_t> finalState;         // getState after the session's parameter changes
-  std::vector<double> controllerValues;    // getParamNormalized of the six parameters at the end
+  std::vector<float> audio;              // every output sample, block after block
+  std::vector<LevelPoint> levels;        // the Level points the processor sent
+  std::vector<uint8_t> initialState;     // getState right after initialize
+  std::vector<uint8_t> finalState;       // getState after the session's parameter changes
+  std::vector<double> controllerValues;  // getParamNormalized of the six parameters at the end
 };
 
 // Runs the session on the module file at path; failures are reported to gtest.

@@ -2,7 +2,8 @@
 // that render pins the instrument.
 //
 // When a deliberate change alters the sound, the failure message prints the
-// new hash: review the change, then replace kGoldenHash with it.
+// new hash: review the change, then run tools/update-golden, which writes it
+// here (and the cross-platform digests with it).
 #include <stdint.h>
 #include <string.h>
 
@@ -63,7 +64,9 @@ TEST_F(EngineFlavours, PerformanceIsAudible) {
 
 TEST_F(EngineFlavours, MatchGoldenHash) {
   const uint64_t h = fnv1a(fnv1a(0xcbf29ce484222325ull, function_.audio), function_.levels);
-  EXPECT_EQ(h, kGoldenHash) << "render hash is 0x" << std::hex << h;
+  EXPECT_EQ(h, kGoldenHash) << "render hash is 0x" << std::hex << h
+                            << "\nThe engine's sound changed. If that is meant, run tools/update-golden: it writes the new hash "
+                               "and the new digests, and shows old and new; say in the commit why the sound changed.";
 }
 
 }  // namespace

@@ -11,11 +11,11 @@ TEST(EnginePitch, RateOfNotesAndTuneLimits) {
     uint32_t rateBits;
   };
   const PitchCase cases[] = {
-      {57, 440.0f, 0x3effffff},               // 0.49999997
-      {69, 440.0f, 0x3f7fffff},               // 0.99999994, not exactly 1
-      {81, 440.0f, 0x3fffffff},               // 1.9999999
-      {69, 415.304697579945f, 0x3f71a1be},    // 0.94387424
-      {69, 466.1637615180899f, 0x3f879c7c},   // 1.059463
+      {57, 440.0f, 0x3effffff},              // 0.49999997
+      {69, 440.0f, 0x3f7fffff},              // 0.99999994, not exactly 1
+      {81, 440.0f, 0x3fffffff},              // 1.9999999
+      {69, 415.304697579945f, 0x3f71a1be},   // 0.94387424
+      {69, 466.1637615180899f, 0x3f879c7c},  // 1.059463
   };
   for (const PitchCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "note " << int(c.note) << " tune " << c.tune);
@@ -55,9 +55,9 @@ Step block(size_t n) { return {Step::kBlock, 0, 0, 0, n}; }
 
 // What the script's last block must sound like.
 enum class Sound {
-  kSilence,     // exact zeros
-  kFromStart,   // the held note from the start of the sample (rewound)
-  kContinues,   // the held note, not rewound (differs from kFromStart)
+  kSilence,    // exact zeros
+  kFromStart,  // the held note from the start of the sample (rewound)
+  kContinues,  // the held note, not rewound (differs from kFromStart)
 };
 
 struct NoteCase {
@@ -80,10 +80,8 @@ const NoteCase kNoteCases[] = {
     {"legato: 60, 64, off 60", {on(60), block(N), on(64), block(N), off(60), block(N)}, 64, Sound::kContinues},
     {"legato within one block", {on(60), on(64), block(N)}, 64, Sound::kFromStart},
     {"release and press in one block", {on(60), block(N), off(60), on(64), block(N)}, 64, Sound::kContinues},
-    {"press after a silent block rewinds", {on(60), block(N), off(60), block(1), on(64), block(N)}, 64,
-     Sound::kFromStart},
-    {"off then press, empty block between", {on(60), block(N), off(60), block(0), on(64), block(N)}, 64,
-     Sound::kFromStart},
+    {"press after a silent block rewinds", {on(60), block(N), off(60), block(1), on(64), block(N)}, 64, Sound::kFromStart},
+    {"off then press, empty block between", {on(60), block(N), off(60), block(0), on(64), block(N)}, 64, Sound::kFromStart},
     {"any channel", {midi(0x9F, 60, 1), block(N), midi(0x85, 60, 0), block(N)}, -1, Sound::kSilence},
     {"same note again keeps playing", {on(60), block(N), on(60), block(N)}, 60, Sound::kContinues},
     {"note bytes above 127 are taken as they are", {on(200), block(N)}, 200, Sound::kFromStart},

@@ -78,8 +78,8 @@ void KV_PERFORMANCE_DRIVER(PerformanceRender* out) {
   const struct {
     float fs;
     float seconds;
-  } acts[] = {{48000.0f, 14.0f}, {44100.0f, 8.0f}, {96000.0f, 4.0f}, {22050.5f, 6.0f}, {0.0f, 0.2f},
-              {8000.0f, 12.0f}, {192000.0f, 1.0f}};
+  } acts[] = {{48000.0f, 14.0f}, {44100.0f, 8.0f}, {96000.0f, 4.0f}, {22050.5f, 6.0f},
+              {0.0f, 0.2f},      {8000.0f, 12.0f}, {192000.0f, 1.0f}};
   for (const auto& act : acts) {
     engineSetSampleRate(e, act.fs);
     const uint64_t bytes = engineMemReq(e);

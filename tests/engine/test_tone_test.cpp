@@ -48,9 +48,8 @@ void expectSameTone(uint64_t length, float fs) {
 }
 
 TEST(EngineTestTone, SameBitsAsThePlainLoopAtEveryRate) {
-  const float rates[] = {1.0f,     7.0f,     100.0f,   439.9f,   440.0f,  440.00003f, 441.0f,   8000.0f,
-                         11025.0f, 22050.5f, 44100.0f, 48000.0f, 88200.0f, 96000.0f,  176400.0f, 192000.0f,
-                         384000.0f, 1e-3f,   1e-40f,   1e7f};
+  const float rates[] = {1.0f,     7.0f,     100.0f,   439.9f,   440.0f,    440.00003f, 441.0f,    8000.0f, 11025.0f, 22050.5f,
+                         44100.0f, 48000.0f, 88200.0f, 96000.0f, 176400.0f, 192000.0f,  384000.0f, 1e-3f,   1e-40f,   1e7f};
   for (float fs : rates) {
     SCOPED_TRACE(testing::Message() << "fs " << fs);
     expectSameTone(engineTestToneLength(fs), fs);

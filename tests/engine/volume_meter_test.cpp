@@ -2,6 +2,7 @@
 #include <math.h>
 
 #include "engine_fixture.h"
+#include "support/parameter_facts.h"
 
 namespace {
 
@@ -34,16 +35,17 @@ TEST(EngineVolume, CubicLawScalesTheOutput) {
   }
 }
 
-// The product's default Volume 50, given after engineInit as the processor
-// gives it, is gain 0.125; Master tune 440 Hz.
-TEST(EngineVolume, DefaultGainIsOneEighth) {
+// The product's defaults, given after engineInit as the processor gives
+// them, play as that Volume set by hand plays (at the default Volume 50 %,
+// gain 0.125: the cubic law above), at the default Master tune.
+TEST(EngineVolume, DefaultsPlayAsTheirValuesSetByHand) {
   EngineHolder e;
   ASSERT_TRUE(e.activate(48000.0f));
   e.noteOn(69);
   const std::vector<float> y = e.render(1024);
-  const std::vector<float> unity = renderAtVolume(100.0f, 1024);
-  for (size_t i = 0; i < y.size(); ++i) ASSERT_EQ(bitsOf(y[i]), bitsOf(unity[i] * 0.125f)) << i;
-  EXPECT_EQ(bitsOf(e->masterTune), bitsOf(440.0f));
+  const std::vector<float> byHand = renderAtVolume(parameterDefaultFloatOf(paramIdVolume), 1024);
+  for (size_t i = 0; i < y.size(); ++i) ASSERT_EQ(bitsOf(y[i]), bitsOf(byHand[i])) << i;
+  EXPECT_EQ(bitsOf(e->masterTune), bitsOf(parameterDefaultFloatOf(paramIdMasterTune)));
 }
 
 // A volume change glides with time constant 0.05 s: from gain 1 to 0 the

@@ -60,7 +60,9 @@ void step(Sim& s) {
     case 4: processorSetup(s); break;
     case 5: processorActivateBus(s); break;
     case 6: processorSetActive(s); break;
-    case 7: case 8: case 9: processBlock(s); break;
+    case 7:
+    case 8:
+    case 9: processBlock(s); break;
     case 10: processorGetState(s); break;
     case 11: processorSetState(s); break;
     case 12: processorQueries(s); break;

@@ -35,11 +35,10 @@ void create(Objects& o) {
   Steinberg_IPluginFactory3* f = GetPluginFactory();
   void* obj = nullptr;
   KV_FUZZ_CHECK(f->lpVtbl->createInstance(f, reinterpret_cast<Steinberg_FIDString>(dataPluginCID),
-                                          reinterpret_cast<Steinberg_FIDString>(Steinberg_Vst_IComponent_iid), &obj) ==
-                Steinberg_kResultOk);
+                                          reinterpret_cast<Steinberg_FIDString>(Steinberg_Vst_IComponent_iid),
+                                          &obj) == Steinberg_kResultOk);
   o.component = static_cast<Steinberg_Vst_IComponent*>(obj);
-  KV_FUZZ_CHECK(o.component->lpVtbl->queryInterface(o.component, Steinberg_Vst_IAudioProcessor_iid, &obj) ==
-                Steinberg_kResultOk);
+  KV_FUZZ_CHECK(o.component->lpVtbl->queryInterface(o.component, Steinberg_Vst_IAudioProcessor_iid, &obj) == Steinberg_kResultOk);
   o.processor = static_cast<Steinberg_Vst_IAudioProcessor*>(obj);
   KV_FUZZ_CHECK(f->lpVtbl->createInstance(f, reinterpret_cast<Steinberg_FIDString>(dataControllerCID),
                                           reinterpret_cast<Steinberg_FIDString>(Steinberg_Vst_IEditController_iid),
@@ -90,8 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput in(data, size);
   Objects o;
   create(o);
-  float procState[2] = {50.0f, 440.0f};       // what the processor's state must hold
-  double ctrlNormalized[2];                   // what the controller must report, normalized
+  float procState[2];  // what the processor's state must hold: first the defaults
+  for (int i = 0; i < 2; ++i) procState[i] = static_cast<float>(parameterInData[i].defaultValue);
+  double ctrlNormalized[2];  // what the controller must report, normalized
   ctrlNormalized[0] = o.controller->lpVtbl->getParamNormalized(o.controller, paramIdVolume);
   ctrlNormalized[1] = o.controller->lpVtbl->getParamNormalized(o.controller, paramIdMasterTune);
   for (int step = 0; step < 16 && !in.empty(); ++step) {
@@ -116,8 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           kvhost::MemoryStream peek;
           KV_FUZZ_CHECK(o.component->lpVtbl->getState(o.component, peek.stream()) == Steinberg_kResultOk);
           fuzzCheckBlob(peek.bytes(), procState);
-          if (plan.clean) KV_FUZZ_CHECK(bitsOf(procState[0]) == bitsOf(loaded[0]) &&
-                                        bitsOf(procState[1]) == bitsOf(loaded[1]));
+          if (plan.clean) KV_FUZZ_CHECK(bitsOf(procState[0]) == bitsOf(loaded[0]) && bitsOf(procState[1]) == bitsOf(loaded[1]));
         }
         break;
       }
@@ -156,12 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         break;
       }
-      case 2:
-        checkGetState(o, in, procState);
-        break;
-      default:
-        processEmptyBlock(o);
-        break;
+      case 2: checkGetState(o, in, procState); break;
+      default: processEmptyBlock(o); break;
     }
   }
   checkGetState(o, in, procState);

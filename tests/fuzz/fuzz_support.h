@@ -26,12 +26,12 @@ extern "C" const char* __tsan_default_options() { return "allocator_may_return_n
 
 // Stops the run with a message when an invariant fails; the fuzzer keeps the
 // input that got here as a crash.
-#define KV_FUZZ_CHECK(cond)                                                          \
-  do {                                                                               \
-    if (!(cond)) {                                                                   \
-      fprintf(stderr, "%s:%d: invariant broken: %s\n", __FILE__, __LINE__, #cond);   \
-      abort();                                                                       \
-    }                                                                                \
+#define KV_FUZZ_CHECK(cond)                                                        \
+  do {                                                                             \
+    if (!(cond)) {                                                                 \
+      fprintf(stderr, "%s:%d: invariant broken: %s\n", __FILE__, __LINE__, #cond); \
+      abort();                                                                     \
+    }                                                                              \
   } while (0)
 
 // Reads choices from the front of the input; past its end every read gives
@@ -90,18 +90,30 @@ class FuzzInput {
 
   // A double: mostly values that matter (bounds, specials), else any bit pattern.
   double interestingDouble() {
-    static const double table[] = {0.0, -0.0, 1.0, 0.5, -1.0, 2.0, 1.5, -0.5, 0.25, 0.999999, 1.000001,
-                                   NAN, -NAN, INFINITY, -INFINITY, DBL_MAX, -DBL_MAX, DBL_MIN, 5e-324, -5e-324,
-                                   1e300, -1e300, 1e15, 1e-15, 0.1, 0.3, 99.99, 415.304697579945, 440.0,
-                                   466.1637615180899, -60.0, 100.0};
+    static const double table[] = {0.0,       -0.0,
+                                   1.0,       0.5,
+                                   -1.0,      2.0,
+                                   1.5,       -0.5,
+                                   0.25,      0.999999,
+                                   1.000001,  NAN,
+                                   -NAN,      INFINITY,
+                                   -INFINITY, DBL_MAX,
+                                   -DBL_MAX,  DBL_MIN,
+                                   5e-324,    -5e-324,
+                                   1e300,     -1e300,
+                                   1e15,      1e-15,
+                                   0.1,       0.3,
+                                   99.99,     415.304697579945,
+                                   440.0,     466.1637615180899,
+                                   -60.0,     100.0};
     const uint8_t k = byte();
     if (k < 2 * (sizeof table / sizeof table[0])) return table[k % (sizeof table / sizeof table[0])];
     return rawDouble();
   }
   float interestingFloat() {
-    static const float table[] = {0.0f, -0.0f, 1.0f, 0.5f, 1.0f / 127.0f, 0.0078f, -1.0f, 2.0f, NAN, INFINITY,
-                                  -INFINITY, FLT_MAX, -FLT_MAX, FLT_MIN, 1e-45f, 2.1e9f, -2.1e9f, 3e9f, 100.0f,
-                                  50.0f, 440.0f, 415.3047f, 466.16376f, 200.0f, 1000.0f, -5.0f};
+    static const float table[] = {0.0f,     -0.0f,     1.0f,    0.5f,      1.0f / 127.0f, 0.0078f, -1.0f,   2.0f,    NAN,
+                                  INFINITY, -INFINITY, FLT_MAX, -FLT_MAX,  FLT_MIN,       1e-45f,  2.1e9f,  -2.1e9f, 3e9f,
+                                  100.0f,   50.0f,     440.0f,  415.3047f, 466.16376f,    200.0f,  1000.0f, -5.0f};
     const uint8_t k = byte();
     if (k < 2 * (sizeof table / sizeof table[0])) return table[k % (sizeof table / sizeof table[0])];
     return rawFloat();

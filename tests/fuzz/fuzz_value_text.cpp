@@ -26,8 +26,8 @@ constexpr size_t kUnits = 128;
 constexpr size_t kGuardUnits = 64;
 constexpr Steinberg_Vst_TChar kGuard = 0xA5A5;
 
-const Steinberg_Vst_ParamID kIds[] = {paramIdVolume,      paramIdMasterTune, paramIdLevel,
-                                      paramIdChannelPressure, paramIdPitchBend, paramIdModWheel};
+const Steinberg_Vst_ParamID kIds[] = {paramIdVolume,          paramIdMasterTune, paramIdLevel,
+                                      paramIdChannelPressure, paramIdPitchBend,  paramIdModWheel};
 
 int indexOfId(Steinberg_Vst_ParamID id) {
   for (int i = 0; i < 6; ++i)

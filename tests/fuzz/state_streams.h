@@ -30,8 +30,21 @@ struct FuzzStreamPlan {
 
 // A lie of a few bytes, a 32-bit boundary or a length no allocator gives.
 inline int64_t fuzzLie(FuzzInput& in) {
-  static const int64_t table[] = {1, -1, 8, -8, 7, -7, 4, -4, 2147483647, -2147483648LL, 2147483648LL,
-                                  4294967304LL, int64_t(1) << 40, int64_t(1) << 62, -(int64_t(1) << 62)};
+  static const int64_t table[] = {1,
+                                  -1,
+                                  8,
+                                  -8,
+                                  7,
+                                  -7,
+                                  4,
+                                  -4,
+                                  2147483647,
+                                  -2147483648LL,
+                                  2147483648LL,
+                                  4294967304LL,
+                                  int64_t(1) << 40,
+                                  int64_t(1) << 62,
+                                  -(int64_t(1) << 62)};
   return in.flag() ? in.pick(table) : in.range(-64, 64);
 }
 

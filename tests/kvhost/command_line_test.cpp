@@ -51,18 +51,22 @@ TEST_F(CommandLine, ASlipGetsASuggestion) {
 TEST_F(CommandLine, WhatARenderSays) {
   const std::string b = KV_TEST_BUNDLE_FUNCTION, out = dir_ + "/out.wav", song = dir_ + "/song.mid";
   kvtest::writeFile(song, kvtest::exampleSong());
-  const std::string noNote = "kvhost: warning: the render plays no note: it is silence (give --note, or a MIDI file with notes)\n";
+  const std::string noNote =
+      "kvhost: warning: the render plays no note: it is silence (give --note, or a MIDI file with notes)\n";
   const struct Case {
     const char* what;
     Args args;
     std::string out, err;  // parts of them; "=" + text: exactly the text
   } cases[] = {
       {"no note", {"--length", "0.1"}, "peak 0.000000", noNote},
-      {"velocity 0", {"--note", "69:0:1:0"}, "peak 0.000000",
+      {"velocity 0",
+       {"--note", "69:0:1:0"},
+       "peak 0.000000",
        "kvhost: warning: --note 69:0:1:0 has velocity 0: a note-on of velocity 0 is silent\n"},
       {"-q: errors only", {"-q", "--length", "0.1"}, "=", "="},
       {"--quiet with a MIDI file", {song, "--quiet"}, "=", "="},
-      {"-v: the song, then what is played", {song, "-v"},
+      {"-v: the song, then what is played",
+       {song, "-v"},
        song + ": format 1, 2 tracks, 480 ticks a quarter note, 120 bpm at the start, 2 tempo changes; 3 notes (keys 60 to 69), "
               "5 controller messages; 3.000 s long\nplaying 3 notes and 4 parameter changes in 192000 samples at 48000 Hz, "
               "blocks of 64\n",
@@ -96,8 +100,8 @@ TEST_F(CommandLine, SoxReadsTheFloatWavWithoutAWarning) {
   for (const char* format : {"float", "24", "16"}) {
     SCOPED_TRACE(format);
     const std::string out = dir_ + "/" + format + ".wav";
-    const kvtest::HostRun r =
-        kvtest::runProgram(KV_TEST_KVHOST, {"render", KV_TEST_BUNDLE_FUNCTION, "-o", out, "--note", "69:0:0.2", "--format", format});
+    const kvtest::HostRun r = kvtest::runProgram(
+        KV_TEST_KVHOST, {"render", KV_TEST_BUNDLE_FUNCTION, "-o", out, "--note", "69:0:0.2", "--format", format});
     ASSERT_EQ(r.status, 0) << r.err;
     const kvtest::HostRun sox = kvtest::runProgram(KV_TEST_SOX, {out, "-n", "stat"});
     EXPECT_EQ(sox.status, 0) << sox.err;

@@ -52,8 +52,8 @@ Steinberg_tresult KV_VST3_API getClassInfo2(void*, Steinberg_int32 index, Steinb
   return Steinberg_kResultOk;
 }
 
-const Steinberg_IPluginFactory3Vtbl vtbl = {&queryInterface, &addRef, &release, &getFactoryInfo, &countClasses,
-                                            &getClassInfo,   &createInstance, &getClassInfo2, nullptr, nullptr};
+const Steinberg_IPluginFactory3Vtbl vtbl = {&queryInterface, &addRef,         &release,       &getFactoryInfo, &countClasses,
+                                            &getClassInfo,   &createInstance, &getClassInfo2, nullptr,         nullptr};
 Steinberg_IPluginFactory3 factory = {&vtbl};
 
 }  // namespace

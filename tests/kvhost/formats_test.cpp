@@ -110,7 +110,8 @@ TEST_F(Formats, OggVorbisIsWritten) {
   EXPECT_EQ(w.frames, kFrames);
   // Lossy, but the same sound: its level within a decibel.
   double a = 0, b = 0;
-  for (size_t i = 0; i < w.samples.size(); ++i) a += w.samples[i] * w.samples[i], b += reference_.samples[i] * reference_.samples[i];
+  for (size_t i = 0; i < w.samples.size(); ++i)
+    a += w.samples[i] * w.samples[i], b += reference_.samples[i] * reference_.samples[i];
   EXPECT_NEAR(10 * log10(a / b), 0.0, 1.0);
 }
 
@@ -136,10 +137,9 @@ TEST_F(Formats, StandardOutputIsAnAuStreamThroughAPipe) {
 // One hour at 48 kHz is 691 MB of float samples; written as they are
 // produced, the program's resident memory stays small.
 TEST(Memory, AnHourLongRenderStaysUnderFiftyMegabytes) {
-  const kvtest::HostRun r =
-      kvtest::runProgram(KV_TEST_KVHOST,
-                         {"render", KV_TEST_BUNDLE_FUNCTION, "-o", "-", "--note", "69:0:3600", "--length", "3600", "--block", "512"},
-                         kvtest::Stdout::discard);
+  const kvtest::HostRun r = kvtest::runProgram(
+      KV_TEST_KVHOST, {"render", KV_TEST_BUNDLE_FUNCTION, "-o", "-", "--note", "69:0:3600", "--length", "3600", "--block", "512"},
+      kvtest::Stdout::discard);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("172800000 samples at 48000 Hz"), std::string::npos) << r.err;
   RecordProperty("peak_rss_kib", std::to_string(r.peakRssKiB));

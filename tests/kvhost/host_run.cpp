@@ -56,7 +56,9 @@ HostRun runProgram(const std::string& program, const std::vector<std::string>& a
   HostRun r;
   const std::string dir = makeTempDir();
   const bool piped = stdoutTo == Stdout::pipe || stdoutTo == Stdout::closedPipe;
-  const std::string outPath = stdoutTo == Stdout::discard ? "/dev/null" : stdoutTo == Stdout::full ? "/dev/full" : dir + "/stdout";
+  const std::string outPath = stdoutTo == Stdout::discard ? "/dev/null"
+                              : stdoutTo == Stdout::full  ? "/dev/full"
+                                                          : dir + "/stdout";
   const std::string errPath = dir + "/stderr";
   int fds[2] = {-1, -1};
   if (piped && pipe(fds) != 0) return r;

@@ -1,7 +1,9 @@
 // kvhost info against the product descriptor this test is compiled with
 // (KV_FLAVOUR_CLASS selects the flavour, KV_TEST_BUNDLE its bundle).
 #include <gtest/gtest.h>
+#include <math.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include "descriptor/descriptor.h"
 #include "kvhost/host_run.h"
@@ -24,6 +26,12 @@ std::string ascii(const Steinberg_char16* text) {
 }
 
 std::string ascii64(const WideName& text) { return ascii(text); }
+
+// The plain default of entry i (the normalized one for a pseudo-parameter):
+// what the controller's text of the default shows, cut to two decimals.
+double defaultShown(size_t i) {
+  return i < parameterRealCount ? parameterDataOfEntry(i).defaultValue : parameterInfo[i].defaultNormalizedValue;
+}
 
 class InfoTest : public ::testing::Test {
  protected:
@@ -82,8 +90,10 @@ TEST_F(InfoTest, BusesAreOneMonoOutputAndOneEventInput) {
   for (size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
     const Json& b = j.at("buses").at(i);
-    EXPECT_EQ(b.at("mediaType").get<std::string>(), expected[i]->mediaType == Steinberg_Vst_MediaTypes_kAudio ? "audio" : "event");
-    EXPECT_EQ(b.at("direction").get<std::string>(), expected[i]->direction == Steinberg_Vst_BusDirections_kInput ? "input" : "output");
+    EXPECT_EQ(b.at("mediaType").get<std::string>(),
+              expected[i]->mediaType == Steinberg_Vst_MediaTypes_kAudio ? "audio" : "event");
+    EXPECT_EQ(b.at("direction").get<std::string>(),
+              expected[i]->direction == Steinberg_Vst_BusDirections_kInput ? "input" : "output");
     EXPECT_EQ(b.at("index").get<double>(), 0);
     EXPECT_EQ(b.at("name").get<std::string>(), ascii(expected[i]->name));
     EXPECT_EQ(b.at("channelCount").get<double>(), expected[i]->channelCount);
@@ -103,7 +113,6 @@ TEST_F(InfoTest, SixParametersWithTheControllersTexts) {
       {"0.00", "50.00", "100.00"}, {"415.30", "440.00", "466.16"}, {"-60.00", "-30.00", "0.00"},
       {"0.00", "0.50", "1.00"},    {"0.00", "0.50", "1.00"},       {"0.00", "0.50", "1.00"},
   };
-  const char* defaults[parameterCount] = {"50.00", "440.00", "-60.00", "0.00", "0.50", "0.00"};
   for (size_t i = 0; i < parameterCount; ++i) {
     SCOPED_TRACE(i);
     const Json& p = j.at("parameters").at(i);
@@ -119,7 +128,19 @@ TEST_F(InfoTest, SixParametersWithTheControllersTexts) {
     EXPECT_EQ(p.at("text").at("0").get<std::string>(), texts[i][0]);
     EXPECT_EQ(p.at("text").at("0.5").get<std::string>(), texts[i][1]);
     EXPECT_EQ(p.at("text").at("1").get<std::string>(), texts[i][2]);
-    EXPECT_EQ(p.at("text").at("default").get<std::string>(), defaults[i]);
+    // The default's text is the controller's text at the default: the same as
+    // at 0, 0.5 or 1 when it lies there, and always the plain default cut to
+    // two decimals (whose float64 steps may take the last one lower: 0.25
+    // reads "0.24").
+    const std::string defaultText = p.at("text").at("default").get<std::string>();
+    const double probes[3] = {0.0, 0.5, 1.0};
+    for (int k = 0; k < 3; ++k) {
+      if (e.defaultNormalizedValue == probes[k]) {
+        EXPECT_EQ(defaultText, texts[i][k]);
+      }
+    }
+    const double shown = fabs(strtod(defaultText.c_str(), nullptr)), wanted = fabs(defaultShown(i));
+    EXPECT_TRUE(shown <= wanted + 1e-9 && shown > wanted - 0.0101) << defaultText;
   }
 }
 

@@ -20,8 +20,8 @@ TEST(MidiFile, PlaysAsTheSameNotesOnTheCommandLine) {
   kvtest::writeFile(song, kvtest::exampleSong());
   const Args volume = {"--param", "Volume=100"};
 
-  const kvtest::RenderRun typed = render({"--note", "60:0:0.5:100", "--note", "64:1:1.5:80", "--note", "69:2:3:127",
-                                        "--param", "Volume=100"});
+  const kvtest::RenderRun typed =
+      render({"--note", "60:0:0.5:100", "--note", "64:1:1.5:80", "--note", "69:2:3:127", "--param", "Volume=100"});
   ASSERT_EQ(typed.run.status, 0) << typed.run.err;
   ASSERT_TRUE(typed.wav.ok);
   EXPECT_EQ(typed.wav.frames, 4 * 48000);
@@ -36,15 +36,17 @@ TEST(MidiFile, PlaysAsTheSameNotesOnTheCommandLine) {
     EXPECT_TRUE(kvtest::sameBits(typed.wav.samples, midi.wav.samples));
     // Mod wheel twice, pitch bend and channel pressure are mapped; the
     // volume controller is not.
-    EXPECT_NE(midi.run.out.find(song + ": 2 tracks, 3 notes played, 4 controller messages as parameter changes, 1 with no assignment"),
-              std::string::npos)
+    EXPECT_NE(
+        midi.run.out.find(song + ": 2 tracks, 3 notes played, 4 controller messages as parameter changes, 1 with no assignment"),
+        std::string::npos)
         << midi.run.out;
   }
   // A shorter render plays what falls inside it.
   const kvtest::RenderRun cut = render({song, "--length", "1.2"});
   ASSERT_EQ(cut.run.status, 0) << cut.run.err;
   EXPECT_EQ(cut.wav.frames, 1.2 * 48000);
-  EXPECT_NE(cut.run.out.find("2 notes played, 2 controller messages as parameter changes, 1 with no assignment"), std::string::npos)
+  EXPECT_NE(cut.run.out.find("2 notes played, 2 controller messages as parameter changes, 1 with no assignment"),
+            std::string::npos)
       << cut.run.out;
 
   unlink(song.c_str());
@@ -57,8 +59,8 @@ TEST(MidiFile, OptionsBeforeOrAfterTheSongPlayTheSame) {
   const std::string dir = kvtest::makeTempDir();
   const std::string song = dir + "/song.mid";
   kvtest::writeFile(song, kvtest::exampleSong());
-  const kvtest::RenderRun typed = render({"--note", "60:0:0.5:100", "--note", "64:1:1.5:80", "--note", "69:2:3:127",
-                                          "--note", "72:3.5:4", "--length", "4.5", "--param", "Volume=100"});
+  const kvtest::RenderRun typed = render({"--note", "60:0:0.5:100", "--note", "64:1:1.5:80", "--note", "69:2:3:127", "--note",
+                                          "72:3.5:4", "--length", "4.5", "--param", "Volume=100"});
   ASSERT_EQ(typed.run.status, 0) << typed.run.err;
   for (const Args& order : {Args{"--note", "72:3.5:4", song, "--length", "4.5", "--param", "Volume=100"},
                             Args{song, "--note", "72:3.5:4", "--param", "Volume=100", "--length", "4.5"},
@@ -78,7 +80,8 @@ TEST(MidiFile, OptionsBeforeOrAfterTheSongPlayTheSame) {
 TEST(MidiFile, ChannelPressureReachesItsParameter) {
   const std::string dir = kvtest::makeTempDir();
   const std::string song = dir + "/pressure.mid";
-  kvtest::writeFile(song, kvtest::midiHeader(0, 1, 480) + kvtest::midiChunk("MTrk", std::string("\x00\xD3\x5A\x83\x60\xD3\x7F\x00\xFF\x2F\x00", 11)));
+  kvtest::writeFile(song, kvtest::midiHeader(0, 1, 480) +
+                              kvtest::midiChunk("MTrk", std::string("\x00\xD3\x5A\x83\x60\xD3\x7F\x00\xFF\x2F\x00", 11)));
   const kvtest::RenderRun r =
       kvtest::renderWav(KV_TEST_KVHOST, std::string(KV_TEST_FAKE_BUNDLES) + "/kv_fake_proxy.vst3", {song, "--length", "0.6"});
   ASSERT_EQ(r.run.status, 0) << r.run.err;
@@ -91,9 +94,7 @@ TEST(MidiFile, ChannelPressureReachesItsParameter) {
 }
 
 // The MIDI file the README's examples play is the song above, byte for byte.
-TEST(MidiFile, TheShippedExampleIsTheTestedSong) {
-  EXPECT_EQ(kvtest::readFile(KV_TEST_EXAMPLE_SONG), kvtest::exampleSong());
-}
+TEST(MidiFile, TheShippedExampleIsTheTestedSong) { EXPECT_EQ(kvtest::readFile(KV_TEST_EXAMPLE_SONG), kvtest::exampleSong()); }
 
 // A note of a file shorter than a block would not sound: it is skipped with a
 // warning, and the rest plays.
@@ -103,8 +104,9 @@ TEST(MidiFile, ANoteInsideOneBlockIsSkippedWithAWarning) {
   kvtest::writeFile(song, kvtest::exampleSong());
   const kvtest::RenderRun r = render({song, "--block", "30000"});  // 0.625 s: note 60 (0 … 0.5 s) lies in block 0
   ASSERT_EQ(r.run.status, 0) << r.run.err;
-  EXPECT_NE(r.run.err.find("kvhost: warning: " + song + ": the note 60 at 0.000 s starts and ends inside one block of 30000 samples"),
-            std::string::npos)
+  EXPECT_NE(
+      r.run.err.find("kvhost: warning: " + song + ": the note 60 at 0.000 s starts and ends inside one block of 30000 samples"),
+      std::string::npos)
       << r.run.err;
   EXPECT_NE(r.run.out.find("2 notes played"), std::string::npos) << r.run.out;
   unlink(song.c_str());
@@ -117,7 +119,7 @@ TEST(MidiFile, ANoteInsideOneBlockIsSkippedWithAWarning) {
 TEST(MidiFile, PitchBendArrivesAsExactlyOneAHalfAndZero) {
   const std::string dir = kvtest::makeTempDir();
   const std::string song = dir + "/bend.mid";
-  const std::string track = std::string("\x00\xE0\x7F\x7F", 4)     // 0 s: 16383, fully up
+  const std::string track = std::string("\x00\xE0\x7F\x7F", 4)        // 0 s: 16383, fully up
                             + std::string("\x83\x60\xE0\x00\x40", 5)  // 0.5 s: 8192, the centre
                             + std::string("\x83\x60\xE0\x00\x00", 5)  // 1 s: 0, fully down
                             + std::string("\x83\x60\xB0\x01\x00", 5)  // 1.5 s: mod wheel 0, the last event
@@ -154,66 +156,107 @@ TEST(MidiFile, PlaysAsTheNotesTypedWithItsWarnings) {
       {"a note-off on its note-on's tick is skipped, not held; no tempo event is 120 bpm",
        kvtest::midiHeader(1, 1, 480) + kvtest::midiChunk("MTrk", s("\x00\x90\x3C\x64\x00\x80\x3C\x00", 8) +
                                                                      s("\x83\x60\x90\x40\x50\x83\x60\x80\x40\x00", 10) + end),
-       {"--note", "64:0.5:1:80"}, 1, "", "1 tracks, 1 notes played"},
-      {"velocity 1 sounds as typed", kvtest::midiHeader(0, 1, 480) + kvtest::midiChunk("MTrk", s("\x00\x90\x45\x01\x83\x60\x45\x00", 8) + end),
-       {"--note", "69:0:0.5:1"}, 0, "", "1 tracks, 1 notes played"},
+       {"--note", "64:0.5:1:80"},
+       1,
+       "",
+       "1 tracks, 1 notes played"},
+      {"velocity 1 sounds as typed",
+       kvtest::midiHeader(0, 1, 480) + kvtest::midiChunk("MTrk", s("\x00\x90\x45\x01\x83\x60\x45\x00", 8) + end),
+       {"--note", "69:0:0.5:1"},
+       0,
+       "",
+       "1 tracks, 1 notes played"},
       {"an SMPTE division counts seconds, tempo aside; a longer header and other chunks are skipped",
        kvtest::midiChunk("MThd", s("\x00\x01\x00\x01\xE7\x28\x00\x00", 8)) + kvtest::midiChunk("XXyz", "other") +
            kvtest::midiChunk("MTrk", s("\x00\xFF\x51\x03\x0F\x42\x40\x87\x68\x90\x45\x7F\x87\x68\x45\x00", 16) + end),
-       {"--note", "69:1:2"}, 0, "", "1 tracks, 1 notes played"},
-      {"events past the longest render are cut",
-       kvtest::midiHeader(1, 1, 480) + kvtest::midiChunk("MTrk", s("\x00\x90\x45\x64\x83\x60\x80\x45\x00", 9) +
-                                                                     s("\xFF\xFF\xFF\x7F\x90\x45\x64", 7) + end),
-       {"--note", "69:0:0.5:100"}, 0, "the events after 5591.405 s lie past the longest render at 48000 Hz and are cut",
+       {"--note", "69:1:2"},
+       0,
+       "",
        "1 tracks, 1 notes played"},
-      {"every lost note is counted", kvtest::midiHeader(1, 1, 480) + kvtest::midiChunk("MTrk", sixLost + end), {"--length", "1"}, 3,
-       "3 more such notes", "1 tracks, 0 notes played"},
+      {"events past the longest render are cut",
+       kvtest::midiHeader(1, 1, 480) +
+           kvtest::midiChunk("MTrk", s("\x00\x90\x45\x64\x83\x60\x80\x45\x00", 9) + s("\xFF\xFF\xFF\x7F\x90\x45\x64", 7) + end),
+       {"--note", "69:0:0.5:100"},
+       0,
+       "the events after 5591.405 s lie past the longest render at 48000 Hz and are cut",
+       "1 tracks, 1 notes played"},
+      {"every lost note is counted",
+       kvtest::midiHeader(1, 1, 480) + kvtest::midiChunk("MTrk", sixLost + end),
+       {"--length", "1"},
+       3,
+       "3 more such notes",
+       "1 tracks, 0 notes played"},
 
       // Notes belong to channels, not tracks.
       {"a note-off in another track than its note-on ends it",
        kvtest::midiHeader(1, 2, 480) + kvtest::midiChunk("MTrk", s("\x00\x90\x45\x64", 4) + end) +
            kvtest::midiChunk("MTrk", s("\x83\x60\x80\x45\x00", 5) + end),
-       {"--note", "69:0:0.5:100"}, 0, "", "2 tracks, 1 notes played"},
+       {"--note", "69:0:0.5:100"},
+       0,
+       "",
+       "2 tracks, 1 notes played"},
       {"a key struck twice is two notes with the gap between them",
-       kvtest::midiHeader(0, 1, 480) + kvtest::midiChunk("MTrk", s("\x00\x90\x45\x64\x83\x60\x45\x00\x83\x60\x45\x64\x83\x60\x45\x00", 16) + end),
-       {"--note", "69:0:0.5:100", "--note", "69:1:1.5:100"}, 0, "", "1 tracks, 2 notes played"},
+       kvtest::midiHeader(0, 1, 480) +
+           kvtest::midiChunk("MTrk", s("\x00\x90\x45\x64\x83\x60\x45\x00\x83\x60\x45\x64\x83\x60\x45\x00", 16) + end),
+       {"--note", "69:0:0.5:100", "--note", "69:1:1.5:100"},
+       0,
+       "",
+       "1 tracks, 2 notes played"},
       {"a key struck again while it sounds: one note-off ends both",
        kvtest::midiHeader(0, 1, 480) + kvtest::midiChunk("MTrk", s("\x00\x90\x45\x64\x83\x60\x45\x50\x83\x60\x45\x00", 12) + end),
-       {"--note", "69:0:1:100", "--note", "69:0.5:1:80"}, 0, "", "1 tracks, 2 notes played"},
+       {"--note", "69:0:1:100", "--note", "69:0.5:1:80"},
+       0,
+       "",
+       "1 tracks, 2 notes played"},
       // Tempo changes of two tracks in time order: 120 bpm to tick 960 (1 s),
       // 60 bpm (track 2) to tick 1440 (2 s), 30 bpm (track 1) on: tick 1920 is 4 s.
       {"tempo changes of two tracks apply in time order",
        kvtest::midiHeader(1, 2, 480) +
            kvtest::midiChunk("MTrk", s("\x00\x90\x45\x64\x8B\x20\xFF\x51\x03\x1E\x84\x80\x83\x60\x80\x45\x00", 17) + end) +
            kvtest::midiChunk("MTrk", s("\x87\x40\xFF\x51\x03\x0F\x42\x40\x83\x60\x90\x48\x64\x81\x70\x48\x00", 17) + end),
-       {"--note", "69:0:4:100", "--note", "72:2:3:100"}, 0, "", "2 tracks, 2 notes played"},
+       {"--note", "69:0:4:100", "--note", "72:2:3:100"},
+       0,
+       "",
+       "2 tracks, 2 notes played"},
       // SMPTE 29 is 29.97 frames a second: 100 ticks a frame, tick 3000 is
       // 1.001 s and tick 30000 10.01 s (at 29 or 30 frames, elsewhere).
       {"an SMPTE division of 29 frames counts 29.97 a second",
        kvtest::midiHeader(0, 1, 0xE364) + kvtest::midiChunk("MTrk", s("\x97\x38\x90\x45\x64\x81\xD2\x78\x45\x00", 10) + end),
-       {"--note", "69:1.001:10.01:100"}, 0, "", "1 tracks, 1 notes played"},
+       {"--note", "69:1.001:10.01:100"},
+       0,
+       "",
+       "1 tracks, 1 notes played"},
 
       // What players accept: one warning each.
       {"zero bytes after the last chunk",
        kvtest::midiHeader(0, 1, 480) + kvtest::midiChunk("MTrk", s("\x00\x90\x45\x64\x83\x60\x45\x00", 8) + end) + s(5, '\0'),
-       {"--note", "69:0:0.5:100"}, 0, "byte 34: the file ends in 5 zero bytes after its last chunk; they are ignored",
+       {"--note", "69:0:0.5:100"},
+       0,
+       "byte 34: the file ends in 5 zero bytes after its last chunk; they are ignored",
        "1 tracks, 1 notes played"},
-      {"a header announcing more tracks than the file holds", kvtest::exampleSong().substr(0, 58),
-       {"--note", "60:0:0.5:100", "--note", "64:1:1.5:80"}, 0,
-       "byte 58: the header announces 2 tracks, the file holds 1; what it holds is played", "1 tracks, 2 notes played"},
+      {"a header announcing more tracks than the file holds",
+       kvtest::exampleSong().substr(0, 58),
+       {"--note", "60:0:0.5:100", "--note", "64:1:1.5:80"},
+       0,
+       "byte 58: the header announces 2 tracks, the file holds 1; what it holds is played",
+       "1 tracks, 2 notes played"},
       {"an empty track after those announced",
        kvtest::midiHeader(0, 1, 480) + kvtest::midiChunk("MTrk", s("\x00\x90\x45\x64\x83\x60\x45\x00", 8) + end) +
            kvtest::midiChunk("MTrk", ""),
-       {"--note", "69:0:0.5:100"}, 0, "byte 34: an empty track after the 1 track the header announces is ignored",
+       {"--note", "69:0:0.5:100"},
+       0,
+       "byte 34: an empty track after the 1 track the header announces is ignored",
        "1 tracks, 1 notes played"},
       {"running status across a meta event",
        kvtest::midiHeader(0, 1, 480) + kvtest::midiChunk("MTrk", s("\x00\x90\x45\x64\x83\x60\xFF\x01\x00\x00\x45\x00", 12) + end),
-       {"--note", "69:0:0.5:100"}, 0,
+       {"--note", "69:0:0.5:100"},
+       0,
        "byte 32: track 1 keeps a running status across a meta or system exclusive event, as players do",
        "1 tracks, 1 notes played"},
       {"running status across a system exclusive message",
        kvtest::midiHeader(0, 1, 480) + kvtest::midiChunk("MTrk", s("\x00\x90\x45\x64\x83\x60\xF0\x01\xF7\x00\x45\x00", 12) + end),
-       {"--note", "69:0:0.5:100"}, 0,
+       {"--note", "69:0:0.5:100"},
+       0,
        "byte 32: track 1 keeps a running status across a meta or system exclusive event, as players do",
        "1 tracks, 1 notes played"},
   };
@@ -234,7 +277,8 @@ TEST(MidiFile, PlaysAsTheNotesTypedWithItsWarnings) {
       EXPECT_NE(played.run.err.find("kvhost: warning: " + song + ": " + c.warning + "\n"), std::string::npos) << played.run.err;
     }
     size_t fileWarnings = 0;
-    for (size_t at = 0; (at = played.run.err.find("kvhost: warning: " + song + ": byte ", at)) != std::string::npos; ++at) ++fileWarnings;
+    for (size_t at = 0; (at = played.run.err.find("kvhost: warning: " + song + ": byte ", at)) != std::string::npos; ++at)
+      ++fileWarnings;
     EXPECT_EQ(fileWarnings, c.warning.rfind("byte ", 0) == 0 ? 1u : 0u) << played.run.err;
     EXPECT_NE(played.run.out.find(song + ": " + c.summary), std::string::npos) << played.run.out;
   }

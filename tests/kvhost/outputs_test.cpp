@@ -123,7 +123,8 @@ TEST_F(Outputs, FifosLongNamesAndOtherFileSystems) {
   kvtest::writeFile(dir_ + "/received.wav", received);
   EXPECT_EQ(kvtest::readWav(dir_ + "/received.wav").frames, kShortFrames);
 
-  for (const std::string& path : {dir_ + "/" + std::string(247, 'n') + ".wav", "/dev/shm/kvhost_test_" + std::to_string(getpid()) + "b.wav"}) {
+  for (const std::string& path :
+       {dir_ + "/" + std::string(247, 'n') + ".wav", "/dev/shm/kvhost_test_" + std::to_string(getpid()) + "b.wav"}) {
     SCOPED_TRACE(path.size());
     kvtest::writeFile(path, "the previous take");
     const kvtest::HostRun long_ = render(KV_TEST_BUNDLE_FUNCTION, with({"-o", path}, kShort));
@@ -183,7 +184,8 @@ TEST_F(Outputs, WhatTheUserMayWrite) {
   std::string program = KV_TEST_KVHOST;
   uid_t user = geteuid();
   if (user == 0) {
-    if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "running as root without setpriv: cannot run kvhost as another user";
+    if (access("/usr/bin/setpriv", X_OK) != 0)
+      GTEST_SKIP() << "running as root without setpriv: cannot run kvhost as another user";
     program = "/usr/bin/setpriv";
     prefix = {"--reuid=65534", "--regid=65534", "--clear-groups", KV_TEST_KVHOST};
     user = 65534;
@@ -200,12 +202,15 @@ TEST_F(Outputs, WhatTheUserMayWrite) {
     std::string message;  // on standard error
     bool replaced;        // else the previous take stays
   } cases[] = {
-      {"a read-only file is refused", dir_ + "/ro.wav", 0444, user, 0777, 1, "cannot write " + dir_ + "/ro.wav: Permission denied", false},
+      {"a read-only file is refused", dir_ + "/ro.wav", 0444, user, 0777, 1,
+       "cannot write " + dir_ + "/ro.wav: Permission denied", false},
       {"a writable file in a folder the user cannot write is written in place", locked + "/take.wav", 0666, 0, 0555, 0,
-       "kvhost: warning: " + locked + "/take.wav: its folder does not let kvhost create a file (Permission denied), so it "
-       "is written in place: a failure from now on loses what it held\n", true},
-      {"a writable file of another user is written in place", dir_ + "/theirs.wav", 0666, 0, 0777, 0,
-       "so it is written in place", true},
+       "kvhost: warning: " + locked +
+           "/take.wav: its folder does not let kvhost create a file (Permission denied), so it "
+           "is written in place: a failure from now on loses what it held\n",
+       true},
+      {"a writable file of another user is written in place", dir_ + "/theirs.wav", 0666, 0, 0777, 0, "so it is written in place",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -233,7 +238,8 @@ TEST_F(Outputs, WhatTheUserMayWrite) {
 // plug-in reports nothing.
 TEST_F(Outputs, OutputsThatWouldDestroyAnInputOrEachOtherAreRefused) {
   const std::string proxy = std::string(KV_TEST_FAKE_BUNDLES) + "/kv_fake_proxy.vst3";
-  const std::string take = dir_ + "/take.wav", song = dir_ + "/song.wav", link = dir_ + "/link.wav", folder = dir_ + "/folder.wav";
+  const std::string take = dir_ + "/take.wav", song = dir_ + "/song.wav", link = dir_ + "/link.wav",
+                    folder = dir_ + "/folder.wav";
   kvtest::writeFile(take, "the previous take");
   kvtest::writeFile(song, kvtest::exampleSong());
   ASSERT_EQ(symlink("take.wav", link.c_str()), 0);
@@ -244,7 +250,9 @@ TEST_F(Outputs, OutputsThatWouldDestroyAnInputOrEachOtherAreRefused) {
     int status;
     std::string message;
   } cases[] = {
-      {"-o and --state the same file", {"-o", take, "--state", take}, 2,
+      {"-o and --state the same file",
+       {"-o", take, "--state", take},
+       2,
        "-o " + take + " and --state " + take + " are the same file"},
       {"-o and --state the same new name", {"-o", dir_ + "/new.wav", "--state", dir_ + "/./new.wav"}, 2, "are the same file"},
       {"--state a link to -o", {"-o", take, "--state", link}, 2, "are the same file"},

@@ -121,10 +121,9 @@ Steinberg_tresult KV_VST3_API createInstance(void*, Steinberg_FIDString cid, Ste
   return r;
 }
 
-const Steinberg_IPluginFactory3Vtbl factoryVtbl = {&factoryQueryInterface, &factoryAddRef,  &factoryRelease,
-                                                   &getFactoryInfo,         &countClasses,   &getClassInfo,
-                                                   &createInstance,         &getClassInfo2,  &getClassInfoUnicode,
-                                                   &setHostContext};
+const Steinberg_IPluginFactory3Vtbl factoryVtbl = {&factoryQueryInterface, &factoryAddRef, &factoryRelease, &getFactoryInfo,
+                                                   &countClasses,          &getClassInfo,  &createInstance, &getClassInfo2,
+                                                   &getClassInfoUnicode,   &setHostContext};
 Steinberg_IPluginFactory3 factory = {&factoryVtbl};
 
 }  // namespace

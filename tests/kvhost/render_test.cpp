@@ -54,13 +54,17 @@ double peakOf(const std::vector<float>& s, size_t from, size_t to) {
 // does nothing), a gap, two notes back to back, Volume and Master tune
 // changes at block starts and inside blocks.
 const Args kPerformance = {
-    "--rate", "48000", "--length", "2.5",
-    "--note", "60:0.1:0.6", "--note", "64:0.5:1.0", "--note", "67:1.2:1.5", "--note", "69:1.5:2.0",
-    "--param", "Volume=80",            // sample 0: before the first block
-    "--param", "Volume=30@0.8",        // sample 38400: a 64-block start, inside a 4096-block
-    "--param", "Volume=100@0.81",      // sample 38880: inside a 64-block
-    "--param", "master-tune=450@1.3",  // sample 62400: a 64-block start
-    "--param", "Master tune=420.5@1.7003",
+    "--rate",   "48000",
+    "--length", "2.5",
+    "--note",   "60:0.1:0.6",
+    "--note",   "64:0.5:1.0",
+    "--note",   "67:1.2:1.5",
+    "--note",   "69:1.5:2.0",
+    "--param",  "Volume=80",            // sample 0: before the first block
+    "--param",  "Volume=30@0.8",        // sample 38400: a 64-block start, inside a 4096-block
+    "--param",  "Volume=100@0.81",      // sample 38880: inside a 64-block
+    "--param",  "master-tune=450@1.3",  // sample 62400: a 64-block start
+    "--param",  "Master tune=420.5@1.7003",
 };
 
 TEST(Render, BothFlavoursGiveTheSameBitsAtEveryBlockSize) {
@@ -87,9 +91,9 @@ TEST(Render, BothFlavoursGiveTheSameBitsAtEveryBlockSize) {
 TEST(Render, BlockSizesGiveTheSameBitsWhenEverythingIsOnTheirCommonBlockStarts) {
   // 32 kHz: 4096 samples are 0.128 s.
   const Args aligned = {
-      "--rate", "32000", "--length", "1.792",
-      "--note", "60:0.128:0.512", "--note", "64:0.384:0.768", "--note", "67:1.024:1.28", "--note", "69:1.28:1.536",
-      "--param", "Volume=90@0.256", "--param", "Volume=20@0.64", "--param", "master-tune=460@1.152",
+      "--rate",  "32000",           "--length", "1.792",          "--note",  "60:0.128:0.512",
+      "--note",  "64:0.384:0.768",  "--note",   "67:1.024:1.28",  "--note",  "69:1.28:1.536",
+      "--param", "Volume=90@0.256", "--param",  "Volume=20@0.64", "--param", "master-tune=460@1.152",
   };
   for (const char* bundle : {KV_TEST_BUNDLE_FUNCTION, KV_TEST_BUNDLE_CLASS}) {
     SCOPED_TRACE(bundle);
@@ -116,9 +120,7 @@ TEST(Render, EventsInsideABlockActAtTheBlockStartOrTheNextOne) {
     Args block64;  // timing inside a block of 64
     Args block1;   // the same sound with a block of 1
   } cases[] = {
-      {"a note at sample 100 sounds from sample 64",
-       {"--note", "69:0.003125:0.2"},
-       {"--note", "69:0.002:0.2"}},
+      {"a note at sample 100 sounds from sample 64", {"--note", "69:0.003125:0.2"}, {"--note", "69:0.002:0.2"}},
       {"a change at sample 100 acts from sample 128",
        {"--note", "69:0:0.2", "--param", "Volume=100@0.003125"},
        {"--note", "69:0:0.2", "--param", "Volume=100@0.004"}},
@@ -196,7 +198,7 @@ TEST(Render, TheWavFileHasTheRateTheFormatAndTheLengthAsked) {
       {{"--rate", "44100", "--length", "0.5", "--block", "4096"}, 44100, 22050},  // last block partial
       {{"--rate", "96000", "--length", "0.01", "--block", "1"}, 96000, 960},
       {{"--rate=96000", "--length=0.01", "--block=1"}, 96000, 960},  // --opt=value alike
-      {{"--note", "69:0:0.25"}, 48000, 60000},  // default: one second after the last event
+      {{"--note", "69:0:0.25"}, 48000, 60000},                       // default: one second after the last event
       {{"--rate", "8000", "--param", "Volume=10@0.5"}, 8000, 12000},
       {{}, 48000, 48000},  // nothing to play: one second of silence
   };
@@ -252,7 +254,8 @@ TEST(Render, StateFileIsSavedAfterwardsAndLoadedNextTime) {
   unlink(fullState.c_str());
 
   // A change during the render is in the state saved afterwards.
-  const Render third = render(KV_TEST_BUNDLE_CLASS, with(note, {"--param", "master-tune=466.1637615180899@0.2", "--state", state}));
+  const Render third =
+      render(KV_TEST_BUNDLE_CLASS, with(note, {"--param", "master-tune=466.1637615180899@0.2", "--state", state}));
   ASSERT_EQ(third.run.status, 0) << third.run.err;
   const float tuned[2] = {75.0f, static_cast<float>(466.1637615180899)};
   EXPECT_EQ(kvtest::readFile(state), std::string(reinterpret_cast<const char*>(tuned), sizeof tuned));
@@ -341,7 +344,8 @@ TEST(Render, OfTwoChangesAtTheSameTimeTheLastGivenCounts) {
     SCOPED_TRACE(at);
     const Args note = {"--note", "69:0:1", "--length", "1"};
     const std::string t = std::string("@") + at;
-    const Render both = render(KV_TEST_BUNDLE_FUNCTION, with(note, {"--param", "Volume=20" + t, "--param", "Volume=80" + t, "--state", state}));
+    const Render both =
+        render(KV_TEST_BUNDLE_FUNCTION, with(note, {"--param", "Volume=20" + t, "--param", "Volume=80" + t, "--state", state}));
     ASSERT_EQ(both.run.status, 0) << both.run.err;
     const float saved[2] = {80.0f, 440.0f};
     EXPECT_EQ(kvtest::readFile(state), std::string(reinterpret_cast<const char*>(saved), sizeof saved));

@@ -103,8 +103,14 @@ std::vector<uint32_t> gainForms(float x, float g) {
 }
 
 const char* const gainFormNames[] = {
-    "gainProcessSample", "gainStep", "Gain<2>::step", "gainProcess", "gainProcessChannels, channel 0",
-    "gainProcessChannels, channel 1", "Gain<2>::process, channel 0", "Gain<2>::process, channel 1",
+    "gainProcessSample",
+    "gainStep",
+    "Gain<2>::step",
+    "gainProcess",
+    "gainProcessChannels, channel 0",
+    "gainProcessChannels, channel 1",
+    "Gain<2>::process, channel 0",
+    "Gain<2>::process, channel 1",
 };
 
 TEST(Denormals, ProductsOnThisProcessor) {
@@ -195,8 +201,8 @@ std::vector<uint32_t> onePoleForms(float p, float x, float a) {
 }
 
 const char* const onePoleFormNames[] = {
-    "onePoleStep",     "onePoleStepSnapAbs",  "onePoleStepSnapRel",  "onePoleStepAsym",
-    "envFollowerStep", "gainProcess",         "gainProcessChannels", "Gain<2>::process",
+    "onePoleStep",     "onePoleStepSnapAbs", "onePoleStepSnapRel",  "onePoleStepAsym",
+    "envFollowerStep", "gainProcess",        "gainProcessChannels", "Gain<2>::process",
 };
 
 TEST(Denormals, OnePoleRecursionOnThisProcessor) {
@@ -229,7 +235,7 @@ TEST(Denormals, RelativeSnapThresholdKeepsTheSmallestNormal) {
   onePoleResetCoeffs(&coeffs);
   coeffs.a1Up = 0.5f;
   coeffs.snapThreshSq = floatOfBits(0x3ad1b717u);
-  const float x = opaque(0x22480000u);   // 25 * 2^-63
+  const float x = opaque(0x22480000u);      // 25 * 2^-63
   OnePoleState state{opaque(0x22580000u)};  // 27 * 2^-63: the step lands at 26 * 2^-63
   const uint32_t saved = denormalsOn();
   const float plainThreshold = (coeffs.snapThreshSq * x) * x;

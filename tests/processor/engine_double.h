@@ -15,11 +15,11 @@
 
 struct engineCall {
   enum Kind : uint8_t { init, fini, setSampleRate, memReq, memSet, reset, setParameter, midi, process } kind;
-  uint64_t index;     // setParameter: parameter index; process: sample count
-  float value;        // setParameter: value; setSampleRate: rate
-  uint8_t bytes[3];   // midi
-  float* out0;        // process: outputs[0]
-  void* mem;          // memSet: block
+  uint64_t index;    // setParameter: parameter index; process: sample count
+  float value;       // setParameter: value; setSampleRate: rate
+  uint8_t bytes[3];  // midi
+  float* out0;       // process: outputs[0]
+  void* mem;         // memSet: block
 };
 
 #define KV_ENGINE_DOUBLE_LOG 512
@@ -29,13 +29,13 @@ inline namespace KV_ENGINE_FLAVOUR_NS {
 
 struct synthEngine {
   engineCall log[KV_ENGINE_DOUBLE_LOG];
-  uint32_t calls;           // number of calls made (the log keeps the first KV_ENGINE_DOUBLE_LOG)
-  float params[2];          // last value given per input parameter (0 until given)
+  uint32_t calls;   // number of calls made (the log keeps the first KV_ENGINE_DOUBLE_LOG)
+  float params[2];  // last value given per input parameter (0 until given)
   float sampleRate;
-  uint64_t memBytes;        // what engineMemReq answers; engineSetSampleRate sets rate × 40
-  bool memBytesFixed;       // when set, engineSetSampleRate leaves memBytes alone
+  uint64_t memBytes;   // what engineMemReq answers; engineSetSampleRate sets rate × 40
+  bool memBytesFixed;  // when set, engineSetSampleRate leaves memBytes alone
   void* mem;
-  float level;              // what engineGetParameter(2) answers
+  float level;  // what engineGetParameter(2) answers
   uint64_t samplesRendered;
   uint32_t controlAtProcess;  // floating-point control register seen by the last engineProcess
 };

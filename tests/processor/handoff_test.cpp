@@ -2,6 +2,7 @@
 #include <math.h>
 
 #include "processor_fixture.h"
+#include "support/parameter_facts.h"
 
 namespace {
 
@@ -48,13 +49,11 @@ TEST_F(HandoffTest, OffsetDecidesThePass) {
     std::vector<kvhost::ParamPoint> points;
     int before, after;  // Volume percent applied in each pass, -1 none
   } cases[] = {
-      {"only point at 10", {{10, 0.3}}, -1, 30},
-      {"only point at 0", {{0, 0.4}}, 40, -1},
-      {"first point at 5", {{5, 0.1}, {9, 0.7}}, -1, 70},
-      {"last point at 0", {{0, 0.2}, {0, 0.9}}, 20, -1},
+      {"only point at 10", {{10, 0.3}}, -1, 30},          {"only point at 0", {{0, 0.4}}, 40, -1},
+      {"first point at 5", {{5, 0.1}, {9, 0.7}}, -1, 70}, {"last point at 0", {{0, 0.2}, {0, 0.9}}, 20, -1},
       {"negative offset", {{-4, 0.9}}, -1, -1},
   };
-  float current = 50.0f;
+  float current = parameterDefaultFloatOf(paramIdVolume);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Block b(64);
@@ -75,6 +74,8 @@ TEST_F(HandoffTest, OffsetDecidesThePass) {
 }
 
 TEST_F(HandoffTest, MappingAndClampingPerParameter) {
+  const float tuneMax = static_cast<float>(parameterRecordOf(paramIdMasterTune).maxValue);
+  const float tuneMin = static_cast<float>(parameterRecordOf(paramIdMasterTune).minValue);
   struct Case {
     Steinberg_Vst_ParamID id;
     double normalized;
@@ -87,14 +88,14 @@ TEST_F(HandoffTest, MappingAndClampingPerParameter) {
       {paramIdVolume, -0.5, 0, 0.0f},
       {paramIdVolume, INFINITY, 0, 100.0f},
       {paramIdMasterTune, 0.5, 1, 440.0f},
-      {paramIdMasterTune, 1.0, 1, static_cast<float>(466.1637615180899)},
-      {paramIdMasterTune, 2.0, 1, static_cast<float>(466.1637615180899)},
-      {paramIdMasterTune, -1.0, 1, static_cast<float>(415.304697579945)},
-      {paramIdMasterTune, -INFINITY, 1, static_cast<float>(415.304697579945)},
-      {paramIdMasterTune, INFINITY, 1, static_cast<float>(466.1637615180899)},
-      {paramIdMasterTune, 1e300, 1, static_cast<float>(466.1637615180899)},
-      {paramIdMasterTune, -1.7976931348623157e308, 1, static_cast<float>(415.304697579945)},
-      {paramIdMasterTune, 4.9e-324, 1, static_cast<float>(415.304697579945)},
+      {paramIdMasterTune, 1.0, 1, tuneMax},
+      {paramIdMasterTune, 2.0, 1, tuneMax},
+      {paramIdMasterTune, -1.0, 1, tuneMin},
+      {paramIdMasterTune, -INFINITY, 1, tuneMin},
+      {paramIdMasterTune, INFINITY, 1, tuneMax},
+      {paramIdMasterTune, 1e300, 1, tuneMax},
+      {paramIdMasterTune, -1.7976931348623157e308, 1, tuneMin},
+      {paramIdMasterTune, 4.9e-324, 1, tuneMin},
       {paramIdVolume, -1.7976931348623157e308, 0, 0.0f},
       {paramIdVolume, -0.0, 0, 0.0f},
       {paramIdVolume, 4.9e-324, 0, 0.0f},
@@ -124,15 +125,16 @@ TEST_F(HandoffTest, RepeatedValueMakesNoEngineCallExceptTheTuneMinimum) {
   process(b);  // same value again
   EXPECT_TRUE(paramCallsSince(mark).empty());
 
-  // The default arrives as a change: 0.5 gives 440, which is stored.
+  // The default arrives as a change: it maps to the stored default.
   Block tune(16);
-  tune.in.add(paramIdMasterTune, {{0, 0.5}});
+  tune.in.add(paramIdMasterTune, {{0, parameterDefaultNormalizedOf(paramIdMasterTune)}});
   mark = p->engine.calls;
   process(tune);
   EXPECT_TRUE(paramCallsSince(mark).empty());
 
-  // 415.304697579945 Hz cannot be held by float32, so it differs from the
-  // stored value every time and is applied every time.
+  // The minimum, 415.304697579945 Hz, cannot be held by float32, so it
+  // differs from the stored value every time and is applied every time.
+  const float tuneMin = static_cast<float>(parameterRecordOf(paramIdMasterTune).minValue);
   Block low(16);
   low.in.add(paramIdMasterTune, {{0, 0.0}});
   for (int i = 0; i < 3; ++i) {
@@ -140,12 +142,13 @@ TEST_F(HandoffTest, RepeatedValueMakesNoEngineCallExceptTheTuneMinimum) {
     process(low);
     std::vector<engineCall> calls = paramCallsSince(mark);
     ASSERT_EQ(calls.size(), 1u) << "pass " << i;
-    EXPECT_EQ(calls[0].value, static_cast<float>(415.304697579945));
+    EXPECT_EQ(calls[0].value, tuneMin);
   }
 }
 
 TEST_F(HandoffTest, OtherIdsChangeNothing) {
-  const Steinberg_Vst_ParamID ids[] = {paramIdLevel, paramIdChannelPressure, paramIdPitchBend, paramIdModWheel, 0, 0xFFFFFFFFu, 12345};
+  const Steinberg_Vst_ParamID ids[] = {paramIdLevel, paramIdChannelPressure, paramIdPitchBend, paramIdModWheel, 0, 0xFFFFFFFFu,
+                                       12345};
   for (Steinberg_Vst_ParamID id : ids) {
     SCOPED_TRACE(id);
     Block b(16);
@@ -153,8 +156,8 @@ TEST_F(HandoffTest, OtherIdsChangeNothing) {
     const uint32_t mark = p->engine.calls;
     process(b);
     EXPECT_TRUE(paramCallsSince(mark).empty());
-    EXPECT_EQ(p->paramValues[0], 50.0f);
-    EXPECT_EQ(p->paramValues[1], 440.0f);
+    EXPECT_EQ(p->paramValues[0], parameterDefaultFloatOf(paramIdVolume));
+    EXPECT_EQ(p->paramValues[1], parameterDefaultFloatOf(paramIdMasterTune));
   }
 }
 
@@ -232,7 +235,7 @@ TEST_F(HandoffTest, ChangesWhileAStateCallHoldsTheFlag) {
   process(b);
   EXPECT_TRUE(paramCallsSince(mark).empty());
   EXPECT_EQ(p->paramValues[0], 80.0f);
-  EXPECT_EQ(p->paramValuesSync[0], 50.0f);
+  EXPECT_EQ(p->paramValuesSync[0], parameterDefaultFloatOf(paramIdVolume));
   EXPECT_FALSE(p->synced);
   EXPECT_EQ(p->syncLock, 1);  // not ours: left alone
   p->syncLock = 0;

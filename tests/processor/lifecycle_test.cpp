@@ -3,6 +3,7 @@
 #include <math.h>
 
 #include "processor_fixture.h"
+#include "support/parameter_facts.h"
 
 namespace {
 
@@ -11,14 +12,14 @@ using LifecycleTest = ProcessorTest;
 // The fields creation and initialize set: the hand-off at the input defaults,
 // no Level sent yet, no rate, inactive, no bus, no sample block.
 void expectRecordDefaults(const pluginInstance* p) {
-  EXPECT_EQ(p->paramValues[0], 50.0f);
-  EXPECT_EQ(p->paramValues[1], 440.0f);
-  EXPECT_EQ(p->paramValuesSync[0], 50.0f);
-  EXPECT_EQ(p->paramValuesSync[1], 440.0f);
+  EXPECT_EQ(p->paramValues[0], parameterDefaultFloatOf(paramIdVolume));
+  EXPECT_EQ(p->paramValues[1], parameterDefaultFloatOf(paramIdMasterTune));
+  EXPECT_EQ(p->paramValuesSync[0], parameterDefaultFloatOf(paramIdVolume));
+  EXPECT_EQ(p->paramValuesSync[1], parameterDefaultFloatOf(paramIdMasterTune));
   EXPECT_EQ(p->syncLock, 0);
   EXPECT_TRUE(p->synced);
   EXPECT_FALSE(p->stateLoaded);
-  EXPECT_EQ(p->levelSent, -60.0f);
+  EXPECT_EQ(p->levelSent, parameterDefaultFloatOf(paramIdLevel));
   EXPECT_EQ(p->sampleRate, 0.0f);
   EXPECT_FALSE(p->active);
   EXPECT_EQ(p->outputBusActive, 0);
@@ -55,10 +56,10 @@ TEST_F(LifecycleTest, CreationGivesTheDefaultsInitializeGives) {
     EXPECT_EQ(calls[0].kind, engineCall::init);
     EXPECT_EQ(calls[1].kind, engineCall::setParameter);
     EXPECT_EQ(calls[1].index, engineParamVolume);
-    EXPECT_EQ(calls[1].value, 50.0f);
+    EXPECT_EQ(calls[1].value, parameterDefaultFloatOf(paramIdVolume));
     EXPECT_EQ(calls[2].kind, engineCall::setParameter);
     EXPECT_EQ(calls[2].index, engineParamMasterTune);
-    EXPECT_EQ(calls[2].value, 440.0f);
+    EXPECT_EQ(calls[2].value, parameterDefaultFloatOf(paramIdMasterTune));
   };
   EXPECT_EQ(p->refCount, 1u);
   EXPECT_EQ(p->hostContext, nullptr);
@@ -88,9 +89,9 @@ TEST_F(LifecycleTest, TerminateThenInitializeRestoresDefaults) {
   EXPECT_EQ(p->engine.log[p->engine.calls - 1].kind, engineCall::fini);
 
   ASSERT_EQ(initialize(), Steinberg_kResultOk);
-  EXPECT_EQ(p->paramValues[0], 50.0f);
-  EXPECT_EQ(p->paramValuesSync[0], 50.0f);
-  EXPECT_EQ(p->engine.params[0], 50.0f);  // a fresh engine, given the defaults again
+  EXPECT_EQ(p->paramValues[0], parameterDefaultFloatOf(paramIdVolume));
+  EXPECT_EQ(p->paramValuesSync[0], parameterDefaultFloatOf(paramIdVolume));
+  EXPECT_EQ(p->engine.params[0], parameterDefaultFloatOf(paramIdVolume));  // a fresh engine, given the defaults again
   EXPECT_EQ(p->sampleRate, 0.0f);
   EXPECT_EQ(p->outputBusActive, 0);
 }
@@ -103,7 +104,7 @@ TEST_F(LifecycleTest, InitializeAfterNullContextAndActivationFreesTheBlock) {
   ASSERT_EQ(C().setActive(component(), 1), Steinberg_kResultOk);
   ASSERT_NE(p->sampleMem, nullptr);
   ASSERT_EQ(initialize(), Steinberg_kResultOk);  // accepted: hostContext was null
-  EXPECT_EQ(p->sampleMem, nullptr);               // freed (LeakSanitizer would see a leak otherwise)
+  EXPECT_EQ(p->sampleMem, nullptr);              // freed (LeakSanitizer would see a leak otherwise)
 }
 
 // The host forgets setActive(false) and terminate: the last release frees the block.

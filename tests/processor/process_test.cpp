@@ -43,7 +43,7 @@ TEST_F(ProcessTest, NoteEventsBecomeMidiMessagesInListOrder) {
       {kvhost::noteOn(0, 60, 1e10f), 0x90, 60, 1},
       {kvhost::noteOn(0, 60, -1e10f), 0x90, 60, 0},
       {kvhost::noteOn(0, 60, 0.0f), 0x90, 60, 0},
-      {kvhost::noteOn(0, 60, 1e-40f), 0x90, 60, 0},          // denormal: 0 while denormals are zero
+      {kvhost::noteOn(0, 60, 1e-40f), 0x90, 60, 0},  // denormal: 0 while denormals are zero
   };
   Block b(32);
   for (const Case& c : cases) b.events.events.push_back(c.event);
@@ -67,14 +67,13 @@ TEST_F(ProcessTest, EventsOnChannelsTheBusLacksAreSkipped) {
     Steinberg_int16 channel;
     bool taken;
   } cases[] = {
-      {INT16_MIN, false}, {-1, false}, {0, true},    {1, true},     {15, true},    {16, false},   {17, false},
-      {32, false},        {48, false}, {112, false}, {127, false},  {128, false},  {256, false},  {INT16_MAX, false},
+      {INT16_MIN, false}, {-1, false}, {0, true},    {1, true},    {15, true},   {16, false},  {17, false},
+      {32, false},        {48, false}, {112, false}, {127, false}, {128, false}, {256, false}, {INT16_MAX, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.channel);
     Block b(32);
-    b.events.events = {kvhost::noteOn(c.channel, 60, 1.0f), kvhost::noteOff(c.channel, 60, 1.0f),
-                       kvhost::noteOn(2, 61, 1.0f)};
+    b.events.events = {kvhost::noteOn(c.channel, 60, 1.0f), kvhost::noteOff(c.channel, 60, 1.0f), kvhost::noteOn(2, 61, 1.0f)};
     std::vector<engineCall> midi = midiOf(b);
     ASSERT_EQ(midi.size(), c.taken ? 3u : 1u);
     if (c.taken) {
@@ -175,14 +174,10 @@ TEST_F(ProcessTest, OddOutputLayouts) {
     Steinberg_int32 numChannels;
     bool renders;
   } cases[] = {
-      {"no buses", 0, false, false, false, 1, false},
-      {"null outputs with one bus", 1, true, false, false, 1, false},
-      {"null channel array", 1, false, true, false, 1, false},
-      {"null first channel", 1, false, false, true, 1, false},
-      {"zero channels", 1, false, false, false, 0, false},
-      {"negative channels", 1, false, false, false, -4, false},
-      {"three channels", 1, false, false, false, 3, true},
-      {"negative bus count", -1, false, false, false, 1, false},
+      {"no buses", 0, false, false, false, 1, false},          {"null outputs with one bus", 1, true, false, false, 1, false},
+      {"null channel array", 1, false, true, false, 1, false}, {"null first channel", 1, false, false, true, 1, false},
+      {"zero channels", 1, false, false, false, 0, false},     {"negative channels", 1, false, false, false, -4, false},
+      {"three channels", 1, false, false, false, 3, true},     {"negative bus count", -1, false, false, false, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

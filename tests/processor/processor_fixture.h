@@ -61,8 +61,10 @@ class ProcessorTest : public ::testing::Test {
     return A().setupProcessing(processor(), &s);
   }
   void activateBuses(Steinberg_TBool audio = 1, Steinberg_TBool midi = 1) {
-    ASSERT_EQ(C().activateBus(component(), Steinberg_Vst_MediaTypes_kAudio, Steinberg_Vst_BusDirections_kOutput, 0, audio), Steinberg_kResultOk);
-    ASSERT_EQ(C().activateBus(component(), Steinberg_Vst_MediaTypes_kEvent, Steinberg_Vst_BusDirections_kInput, 0, midi), Steinberg_kResultOk);
+    ASSERT_EQ(C().activateBus(component(), Steinberg_Vst_MediaTypes_kAudio, Steinberg_Vst_BusDirections_kOutput, 0, audio),
+              Steinberg_kResultOk);
+    ASSERT_EQ(C().activateBus(component(), Steinberg_Vst_MediaTypes_kEvent, Steinberg_Vst_BusDirections_kInput, 0, midi),
+              Steinberg_kResultOk);
   }
   // initialize, setupProcessing, both buses on, setActive(true).
   void bringUp(double rate = 48000.0) {

@@ -65,8 +65,9 @@ TEST(RealEngine, OutputEqualsTheEngineAloneBitForBit) {
     }
     for (const Steinberg_Vst_Event& ev : b.events.events) {
       const bool on = ev.type == Steinberg_Vst_Event_kNoteOnEvent;
-      const uint8_t msg[3] = {static_cast<uint8_t>(on ? 0x90 : 0x80), static_cast<uint8_t>(on ? ev.noteOn.pitch : ev.noteOff.pitch),
-                              static_cast<uint8_t>(static_cast<int32_t>((on ? ev.noteOn.velocity : ev.noteOff.velocity) * 127.0f))};
+      const uint8_t msg[3] = {
+          static_cast<uint8_t>(on ? 0x90 : 0x80), static_cast<uint8_t>(on ? ev.noteOn.pitch : ev.noteOff.pitch),
+          static_cast<uint8_t>(static_cast<int32_t>((on ? ev.noteOn.velocity : ev.noteOff.velocity) * 127.0f))};
       engineMidiMessage(&direct.e, msg);
     }
     engineProcess(&direct.e, out, static_cast<uint64_t>(n));
@@ -127,7 +128,8 @@ TEST(RealEngine, RateZeroRendersSilence) {
 TEST(RealEngine, ActivationBeforeInitializePlaysAsAfterIt) {
   RealProcessor early, usual;
   usual.bringUp(48000.0);
-  Steinberg_Vst_ProcessSetup s = {Steinberg_Vst_ProcessModes_kRealtime, Steinberg_Vst_SymbolicSampleSizes_kSample32, 512, 48000.0};
+  Steinberg_Vst_ProcessSetup s = {Steinberg_Vst_ProcessModes_kRealtime, Steinberg_Vst_SymbolicSampleSizes_kSample32, 512,
+                                  48000.0};
   ASSERT_EQ(early.processor->lpVtbl->setupProcessing(early.processor, &s), Steinberg_kResultOk);
   for (Steinberg_Vst_MediaType type : {Steinberg_Vst_MediaTypes_kAudio, Steinberg_Vst_MediaTypes_kEvent}) {
     const Steinberg_Vst_BusDirection dir =
@@ -144,7 +146,8 @@ TEST(RealEngine, ActivationBeforeInitializePlaysAsAfterIt) {
     }
     a.process(early);
     b.process(usual);
-    for (size_t i = 0; i < a.samples(); ++i) ASSERT_EQ(bitsOf(a.outputChannel(0, 0)[i]), bitsOf(b.outputChannel(0, 0)[i])) << "sample " << i;
+    for (size_t i = 0; i < a.samples(); ++i)
+      ASSERT_EQ(bitsOf(a.outputChannel(0, 0)[i]), bitsOf(b.outputChannel(0, 0)[i])) << "sample " << i;
   }
 }
 
@@ -278,7 +281,7 @@ TEST(RealEngine, StateRestoredWhileActiveGlides) {
   ASSERT_EQ(next.process(plugin), Steinberg_kResultOk);
   float peak = 0.0f;
   for (float s : next.outputSamples(0, 0)) peak = fabsf(s) > peak ? fabsf(s) : peak;
-  EXPECT_GT(peak, 0.01f);  // still sounding 10 ms after the restore
+  EXPECT_GT(peak, 0.01f);                     // still sounding 10 ms after the restore
   for (int block = 0; block < 94; ++block) {  // one second
     HostBlock b(512);
     ASSERT_EQ(b.process(plugin), Steinberg_kResultOk);

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "descriptor/descriptor.h"
 #include "host/process_block.h"
 #include "abi/vst3.h"
@@ -31,12 +30,15 @@ struct RealProcessor {
   // initialize, setupProcessing, both buses, setActive(true).
   void bringUp(double rate, Steinberg_int32 maxBlock = 512) {
     ASSERT_EQ(component->lpVtbl->initialize(component, &context), Steinberg_kResultOk);
-    Steinberg_Vst_ProcessSetup s = {Steinberg_Vst_ProcessModes_kRealtime, Steinberg_Vst_SymbolicSampleSizes_kSample32, maxBlock, rate};
+    Steinberg_Vst_ProcessSetup s = {Steinberg_Vst_ProcessModes_kRealtime, Steinberg_Vst_SymbolicSampleSizes_kSample32, maxBlock,
+                                    rate};
     ASSERT_EQ(processor->lpVtbl->setupProcessing(processor, &s), Steinberg_kResultOk);
-    ASSERT_EQ(component->lpVtbl->activateBus(component, Steinberg_Vst_MediaTypes_kAudio, Steinberg_Vst_BusDirections_kOutput, 0, 1),
-              Steinberg_kResultOk);
-    ASSERT_EQ(component->lpVtbl->activateBus(component, Steinberg_Vst_MediaTypes_kEvent, Steinberg_Vst_BusDirections_kInput, 0, 1),
-              Steinberg_kResultOk);
+    ASSERT_EQ(
+        component->lpVtbl->activateBus(component, Steinberg_Vst_MediaTypes_kAudio, Steinberg_Vst_BusDirections_kOutput, 0, 1),
+        Steinberg_kResultOk);
+    ASSERT_EQ(
+        component->lpVtbl->activateBus(component, Steinberg_Vst_MediaTypes_kEvent, Steinberg_Vst_BusDirections_kInput, 0, 1),
+        Steinberg_kResultOk);
     ASSERT_EQ(component->lpVtbl->setActive(component, 1), Steinberg_kResultOk);
   }
 

@@ -48,9 +48,7 @@ namespace {
 // exists already and has room for its points, so that recording the
 // plug-in's report allocates nothing on the host side either.
 struct PreparedBlock : HostBlock {
-  explicit PreparedBlock(Steinberg_int32 n) : HostBlock(n) {
-    out.add(paramIdLevel, {}).points.reserve(256);
-  }
+  explicit PreparedBlock(Steinberg_int32 n) : HostBlock(n) { out.add(paramIdLevel, {}).points.reserve(256); }
 };
 
 TEST(RealTime, ProcessMakesNoHeapCall) {
@@ -78,10 +76,20 @@ TEST(RealTime, ProcessMakesNoHeapCall) {
       case 0: b->events.events = {kvhost::noteOn(0, 60, 1.0f)}; break;
       case 1: b->in.add(paramIdVolume, {{0, 0.3}, {0, 0.4}}); break;
       case 2: b->in.add(paramIdMasterTune, {{0, 0.1}, {300, 0.9}}); break;  // exp in both passes
-      case 3: b->data.outputs = nullptr; b->data.numOutputs = 0; b->in.add(paramIdVolume, {{0, 0.8}}); break;
-      case 4: b->in.add(paramIdVolume, {{0, NAN}}); b->events.events = {kvhost::noteOff(0, 60, 0.0f), kvhost::noteOn(0, 72, 0.5f)}; break;
+      case 3:
+        b->data.outputs = nullptr;
+        b->data.numOutputs = 0;
+        b->in.add(paramIdVolume, {{0, 0.8}});
+        break;
+      case 4:
+        b->in.add(paramIdVolume, {{0, NAN}});
+        b->events.events = {kvhost::noteOff(0, 60, 0.0f), kvhost::noteOn(0, 72, 0.5f)};
+        break;
       case 5: b->in.add(paramIdLevel, {{0, 0.5}}); break;
-      case 6: b->events.events = {kvhost::noteOn(3, 64, 1.0f)}; b->data.outputParameterChanges = nullptr; break;
+      case 6:
+        b->events.events = {kvhost::noteOn(3, 64, 1.0f)};
+        b->data.outputParameterChanges = nullptr;
+        break;
       case 7: b->in.add(paramIdMasterTune, {{0, 0.0}}); break;
     }
     blocks.push_back(b);

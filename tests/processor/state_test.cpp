@@ -3,6 +3,7 @@
 #include <math.h>
 
 #include "processor_fixture.h"
+#include "support/parameter_facts.h"
 #include "support/state_cases.h"
 
 namespace {
@@ -36,23 +37,22 @@ class StateTest : public ProcessorTest {
   }
 };
 
-TEST_F(StateTest, DefaultsAreTheKnownEightBytes) {
-  EXPECT_EQ(saved(), (std::vector<uint8_t>{0x00, 0x00, 0x48, 0x42, 0x00, 0x00, 0xdc, 0x43}));
+// The bytes themselves are pinned in tests/descriptor/promised_values_test.cpp.
+TEST_F(StateTest, AFreshInstanceSavesTheDefaults) {
+  EXPECT_EQ(saved(), defaultStateBlob());
   EXPECT_FALSE(p->synced);  // getState clears it
   EXPECT_EQ(p->syncLock, 0);
 }
 
 TEST_F(StateTest, LoadedValuesAreClampedAndSavedRightAway) {
-  const float tuneMax = static_cast<float>(466.1637615180899), tuneMin = static_cast<float>(415.304697579945);
+  const float tuneMax = static_cast<float>(parameterRecordOf(paramIdMasterTune).maxValue);
+  const float tuneMin = static_cast<float>(parameterRecordOf(paramIdMasterTune).minValue);
   struct Case {
     float volume, tune, expectVolume, expectTune;
   } cases[] = {
-      {200.0f, 1000.0f, 100.0f, tuneMax},
-      {-5.0f, 0.0f, 0.0f, tuneMin},
-      {INFINITY, -INFINITY, 100.0f, tuneMin},
-      {-INFINITY, INFINITY, 0.0f, tuneMax},
-      {12.5f, 450.0f, 12.5f, 450.0f},
-      {-0.0f, 415.3047f, -0.0f, 415.3047f},  // inside the range as a double: unchanged
+      {200.0f, 1000.0f, 100.0f, tuneMax},     {-5.0f, 0.0f, 0.0f, tuneMin},
+      {INFINITY, -INFINITY, 100.0f, tuneMin}, {-INFINITY, INFINITY, 0.0f, tuneMax},
+      {12.5f, 450.0f, 12.5f, 450.0f},         {-0.0f, 415.3047f, -0.0f, 415.3047f},  // inside the range as a double: unchanged
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.volume << " " << c.tune);
@@ -64,7 +64,7 @@ TEST_F(StateTest, LoadedValuesAreClampedAndSavedRightAway) {
     EXPECT_TRUE(p->stateLoaded);
     EXPECT_EQ(p->syncLock, 0);
     EXPECT_EQ(saved(), stateBlobOf(c.expectVolume, c.expectTune));  // before any process
-    EXPECT_TRUE(p->stateLoaded);                                 // getState leaves it
+    EXPECT_TRUE(p->stateLoaded);                                    // getState leaves it
   }
 }
 
@@ -151,7 +151,7 @@ TEST_F(StateTest, GetStateSucceedsOnlyWhenAllEightBytesAreWritten) {
     p->synced = true;
     EXPECT_EQ(getState(s), Steinberg_kResultFalse);
     EXPECT_EQ(s.writeCalls, 1);  // not retried
-    EXPECT_FALSE(p->synced);      // cleared all the same
+    EXPECT_FALSE(p->synced);     // cleared all the same
     EXPECT_EQ(p->syncLock, 0);
   }
   kvhost::MemoryStream s;
@@ -168,7 +168,7 @@ TEST_F(StateTest, LoadedValuesReachTheEngineAtTheNextProcess) {
   ASSERT_EQ(C().setActive(component(), 1), Steinberg_kResultOk);
   kvhost::MemoryStream s(stateBlobOf(25.0f, 460.0f));
   ASSERT_EQ(setState(s), Steinberg_kResultOk);
-  EXPECT_EQ(p->engine.params[0], 50.0f);  // not yet
+  EXPECT_EQ(p->engine.params[0], parameterDefaultFloatOf(paramIdVolume));  // not yet
   Block b(32);
   const uint32_t mark = p->engine.calls;
   process(b);

@@ -67,33 +67,15 @@ class HostSession {
     for (int i = 0; i < steps; ++i) {
       static const uint32_t weights[] = {60, 18, 8, 3, 2, 2, 4, 1, 1, 3, 4};
       switch (r_.weighted(weights)) {
-        case 0:
-          processBlock();
-          break;
-        case 1:
-          controllerCall();
-          break;
-        case 2:
-          stateCall();
-          break;
-        case 3:
-          reactivate();
-          break;
-        case 4:
-          setupProcessing(false);
-          break;
-        case 5:
-          switchBus();
-          break;
-        case 6:
-          processorQueries();
-          break;
-        case 7:
-          restartProcessor();
-          break;
-        case 8:
-          restartController();
-          break;
+        case 0: processBlock(); break;
+        case 1: controllerCall(); break;
+        case 2: stateCall(); break;
+        case 3: reactivate(); break;
+        case 4: setupProcessing(false); break;
+        case 5: switchBus(); break;
+        case 6: processorQueries(); break;
+        case 7: restartProcessor(); break;
+        case 8: restartController(); break;
         case 9:
           if (o_.nullPointers) {
             nullArguments();
@@ -220,21 +202,14 @@ class HostSession {
 
     static const uint32_t layouts[] = {90, 3, 3, 2, 2};
     switch (r_.weighted(layouts)) {
-      case 0:
-        b.addOutput(1, kUnwritten);
-        break;
-      case 1:
-        b.addOutput(2, kUnwritten);
-        break;
+      case 0: b.addOutput(1, kUnwritten); break;
+      case 1: b.addOutput(2, kUnwritten); break;
       case 2:
         b.addOutput(1, kUnwritten);
         b.addOutput(1, kUnwritten);
         break;
-      case 3:
-        break;  // no output bus
-      default:
-        b.addOutput(0, kUnwritten);
-        break;
+      case 3: break;  // no output bus
+      default: b.addOutput(0, kUnwritten); break;
     }
     const int events = addEvents(b, n);
     const int queues = addParameterChanges(b, n);
@@ -288,9 +263,7 @@ class HostSession {
           b.events.events.push_back(kvhost::noteOn(channel, pitch, v, offset));
           lastPitch_ = pitch;
           break;
-        case 1:
-          b.events.events.push_back(kvhost::noteOff(channel, r_.oneIn(3) ? pitch : lastPitch_, v, offset));
-          break;
+        case 1: b.events.events.push_back(kvhost::noteOff(channel, r_.oneIn(3) ? pitch : lastPitch_, v, offset)); break;
         default: {
           Steinberg_Vst_Event e;
           memset(&e, 0, sizeof e);
@@ -315,21 +288,11 @@ class HostSession {
       for (kvhost::ParamPoint& p : points) {
         static const uint32_t where[] = {40, 35, 15, 5, 5};
         switch (r_.weighted(where)) {
-          case 0:
-            p.sampleOffset = 0;
-            break;
-          case 1:
-            p.sampleOffset = n > 0 ? static_cast<Steinberg_int32>(r_.between(0, n - 1)) : 0;
-            break;
-          case 2:
-            p.sampleOffset = n > 0 ? n - 1 : 0;
-            break;
-          case 3:
-            p.sampleOffset = n;
-            break;
-          default:
-            p.sampleOffset = -1;
-            break;
+          case 0: p.sampleOffset = 0; break;
+          case 1: p.sampleOffset = n > 0 ? static_cast<Steinberg_int32>(r_.between(0, n - 1)) : 0; break;
+          case 2: p.sampleOffset = n > 0 ? n - 1 : 0; break;
+          case 3: p.sampleOffset = n; break;
+          default: p.sampleOffset = -1; break;
         }
         p.value = normalizedValue(r_, o_);
       }
@@ -542,24 +505,12 @@ class HostSession {
   void readFaults(kvhost::MemoryStream& s) {
     if (!r_.oneIn(10)) return;
     switch (r_.below(6)) {
-      case 0:
-        s.faults.seekEndFails = true;
-        break;
-      case 1:
-        s.faults.tellFails = true;
-        break;
-      case 2:
-        s.faults.readLimit = 3;
-        break;
-      case 3:
-        s.faults.readCountLie = -1;
-        break;
-      case 4:
-        s.faults.readResult = Steinberg_kResultFalse;
-        break;
-      default:
-        s.setPosition(3);
-        break;
+      case 0: s.faults.seekEndFails = true; break;
+      case 1: s.faults.tellFails = true; break;
+      case 2: s.faults.readLimit = 3; break;
+      case 3: s.faults.readCountLie = -1; break;
+      case 4: s.faults.readResult = Steinberg_kResultFalse; break;
+      default: s.setPosition(3); break;
     }
   }
 
@@ -766,31 +717,17 @@ class HostSession {
       case 1:
         h_.result(processor()->lpVtbl->getBusArrangement(processor(), Steinberg_Vst_BusDirections_kOutput, 0, nullptr));
         break;
-      case 2:
-        h_.result(processor()->lpVtbl->setBusArrangements(processor(), nullptr, 0, nullptr, 1));
-        break;
-      case 3:
-        h_.result(component()->lpVtbl->queryInterface(component(), Steinberg_Vst_IAudioProcessor_iid, nullptr));
-        break;
-      case 4:
-        h_.result(processor()->lpVtbl->setupProcessing(processor(), nullptr));
-        break;
-      case 5:
-        h_.result(processor()->lpVtbl->process(processor(), nullptr));
-        break;
-      case 6:
-        h_.result(component()->lpVtbl->getControllerClassId(component(), nullptr));
-        break;
+      case 2: h_.result(processor()->lpVtbl->setBusArrangements(processor(), nullptr, 0, nullptr, 1)); break;
+      case 3: h_.result(component()->lpVtbl->queryInterface(component(), Steinberg_Vst_IAudioProcessor_iid, nullptr)); break;
+      case 4: h_.result(processor()->lpVtbl->setupProcessing(processor(), nullptr)); break;
+      case 5: h_.result(processor()->lpVtbl->process(processor(), nullptr)); break;
+      case 6: h_.result(component()->lpVtbl->getControllerClassId(component(), nullptr)); break;
       case 7:
         h_.result(component()->lpVtbl->setState(component(), nullptr));
         h_.result(component()->lpVtbl->getState(component(), nullptr));
         break;
-      case 8:
-        h_.result(c->lpVtbl->setComponentState(c, nullptr));
-        break;
-      case 9:
-        h_.result(c->lpVtbl->getParamStringByValue(c, id, 0.5, nullptr));
-        break;
+      case 8: h_.result(c->lpVtbl->setComponentState(c, nullptr)); break;
+      case 9: h_.result(c->lpVtbl->getParamStringByValue(c, id, 0.5, nullptr)); break;
       case 10: {
         double value = -7.0;
         h_.result(c->lpVtbl->getParamValueByString(c, id, nullptr, &value));
@@ -802,15 +739,11 @@ class HostSession {
         h_.result(c->lpVtbl->getParamValueByString(c, id, reinterpret_cast<Steinberg_Vst_TChar*>(text), nullptr));
         break;
       }
-      case 12:
-        h_.result(c->lpVtbl->getParameterInfo(c, 0, nullptr));
-        break;
+      case 12: h_.result(c->lpVtbl->getParameterInfo(c, 0, nullptr)); break;
       case 13:
         if (midi_ != nullptr) h_.result(midi_->lpVtbl->getMidiControllerAssignment(midi_, 0, 0, 1, nullptr));
         break;
-      case 14:
-        h_.result(factory_->lpVtbl->getFactoryInfo(factory_, nullptr));
-        break;
+      case 14: h_.result(factory_->lpVtbl->getFactoryInfo(factory_, nullptr)); break;
       case 15:
         h_.result(factory_->lpVtbl->getClassInfo(factory_, 0, nullptr));
         h_.result(factory_->lpVtbl->getClassInfo2(factory_, 0, nullptr));

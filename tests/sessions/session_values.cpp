@@ -28,12 +28,9 @@ double sampleRate(SessionRandom& r) {
   static const double edges[] = {1.0, 2.0, 3.0, 7.0, 100.0, 799999.0, 800000.0, 44099.5, 48000.25, 1.5};
   static const uint32_t weights[] = {70, 10, 10, 10};
   switch (r.weighted(weights)) {
-    case 0:
-      return r.pick(common);
-    case 1:
-      return r.pick(edges);
-    case 2:
-      return exactly(r.between(1, 800000));
+    case 0: return r.pick(common);
+    case 1: return r.pick(edges);
+    case 2: return exactly(r.between(1, 800000));
     default: {  // a whole number of hertz and a multiple of 2^-10
       const double hertz = exactly(r.between(1, 799999));
       return hertz + exactly(r.between(0, 1023)) * 0x1p-10;
@@ -49,14 +46,10 @@ Steinberg_int32 maxBlockSize(SessionRandom& r) {
 Steinberg_int32 blockSize(SessionRandom& r, Steinberg_int32 maxBlock) {
   static const uint32_t weights[] = {4, 4, 20, 40, 12, 20};
   switch (r.weighted(weights)) {
-    case 0:
-      return 0;
-    case 1:
-      return 1;
-    case 2:
-      return maxBlock;
-    case 3:
-      return static_cast<Steinberg_int32>(r.between(1, maxBlock));
+    case 0: return 0;
+    case 1: return 1;
+    case 2: return maxBlock;
+    case 3: return static_cast<Steinberg_int32>(r.between(1, maxBlock));
     case 4: {
       const Steinberg_int32 odd = static_cast<Steinberg_int32>(2 * r.between(1, 31) + 1);
       return odd < maxBlock ? odd : maxBlock;
@@ -81,21 +74,42 @@ double normalizedValue(SessionRandom& r, const SessionOptions& o) {
   // 1.1754943333060567e-40: Volume 100 times this is the smallest normal
   // float, give or take; 0.00046633909002016403: a Master tune whose
   // exponential sits next to a rounding boundary.
-  static const double edges[] = {0.0, 1.0, 0.5, -0.0, 0.25, 0.75, 0x1p-1074, 0x1p-1022, 1e-300, 1e-37, 1.1754943333060567e-40,
-                                 0x1p-60, 0x1p-24, 1 - 0x1p-53, 1 - 0x1p-30, 1 + 0x1p-52, 0.999999, 0.000001,
-                                 0.00046633909002016403, 0.72, 0.1, 0.3, 1.5, -0.25, 2.0, -1.0, 3.0};
+  static const double edges[] = {0.0,
+                                 1.0,
+                                 0.5,
+                                 -0.0,
+                                 0.25,
+                                 0.75,
+                                 0x1p-1074,
+                                 0x1p-1022,
+                                 1e-300,
+                                 1e-37,
+                                 1.1754943333060567e-40,
+                                 0x1p-60,
+                                 0x1p-24,
+                                 1 - 0x1p-53,
+                                 1 - 0x1p-30,
+                                 1 + 0x1p-52,
+                                 0.999999,
+                                 0.000001,
+                                 0.00046633909002016403,
+                                 0.72,
+                                 0.1,
+                                 0.3,
+                                 1.5,
+                                 -0.25,
+                                 2.0,
+                                 -1.0,
+                                 3.0};
   static const double extreme[] = {kNaN, -kNaN, kInf, -kInf, 1e300, -1e300, DBL_MAX, -DBL_MAX, 1e20, -1e20};
   static const uint32_t weights[] = {30, 20, 10, 20, 5, 5, 5, 5};
   switch (r.weighted(weights)) {
     case 0:
       if (o.nonFinite && r.oneIn(4)) return r.pick(extreme);
       return r.pick(edges);
-    case 1:
-      return exactly(r.between(0, 100)) / 100.0;
-    case 2:
-      return exactly(r.between(0, 1000)) / 1000.0;
-    case 3:
-      return r.unit();
+    case 1: return exactly(r.between(0, 100)) / 100.0;
+    case 2: return exactly(r.between(0, 1000)) / 1000.0;
+    case 3: return r.unit();
     case 4:  // Volume times 100 within two float steps of the smallest normal, in quarter steps
       return (0x1p-126 + exactly(r.between(-8, 8)) * 0x1p-151) / 100.0;
     case 5: {  // just above 0
@@ -140,10 +154,8 @@ float velocity(SessionRandom& r, const SessionOptions& o) {
     case 0:
       if (o.nonFinite && r.oneIn(8)) return r.pick(extreme);
       return r.pick(table);
-    case 1:
-      return static_cast<float>(exactly(r.between(0, 127)) / 127.0);
-    default:
-      return static_cast<float>(r.unit());
+    case 1: return static_cast<float>(exactly(r.between(0, 127)) / 127.0);
+    default: return static_cast<float>(r.unit());
   }
 }
 

@@ -72,10 +72,12 @@ class Instance {
     Steinberg_Vst_ProcessSetup setup = {Steinberg_Vst_ProcessModes_kRealtime, Steinberg_Vst_SymbolicSampleSizes_kSample32,
                                         plan.blockSize, plan.sampleRate};
     EXPECT_EQ(processor_->lpVtbl->setupProcessing(processor_, &setup), Steinberg_kResultOk);
-    EXPECT_EQ(component_->lpVtbl->activateBus(component_, Steinberg_Vst_MediaTypes_kAudio, Steinberg_Vst_BusDirections_kOutput, 0, 1),
-              Steinberg_kResultOk);
-    EXPECT_EQ(component_->lpVtbl->activateBus(component_, Steinberg_Vst_MediaTypes_kEvent, Steinberg_Vst_BusDirections_kInput, 0, 1),
-              Steinberg_kResultOk);
+    EXPECT_EQ(
+        component_->lpVtbl->activateBus(component_, Steinberg_Vst_MediaTypes_kAudio, Steinberg_Vst_BusDirections_kOutput, 0, 1),
+        Steinberg_kResultOk);
+    EXPECT_EQ(
+        component_->lpVtbl->activateBus(component_, Steinberg_Vst_MediaTypes_kEvent, Steinberg_Vst_BusDirections_kInput, 0, 1),
+        Steinberg_kResultOk);
     EXPECT_EQ(component_->lpVtbl->setActive(component_, 1), Steinberg_kResultOk);
     EXPECT_TRUE(setState()) << "instance " << plan.index;
     // A block of no samples takes the state into the engine before any state

@@ -1,6 +1,5 @@
 // The engine as the processor starts it: after engineInit every input
-// parameter gets the product's default from the descriptor (Volume 50 %,
-// Master tune 440 Hz).
+// parameter gets the product's default from the descriptor.
 #pragma once
 
 #include "descriptor/parameters.h"

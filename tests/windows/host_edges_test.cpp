@@ -18,6 +18,7 @@
 #include "host/memory_stream.h"
 #include "host/process_block.h"
 #include "tests/support/bits.h"
+#include "tests/support/parameter_facts.h"
 #include "tests/windows/module_flavours.h"
 #include "tests/windows/module_instance.h"
 #include "tests/windows/module_library.h"
@@ -79,13 +80,12 @@ TEST_P(HostEdges, NoteOnVelocitiesThatSoundAndThatRelease) {
     float velocity;
     bool sounds;
   } cases[] = {
-      {0.0f, false},   {0.005f, true}, {1.0f / 127.0f, true}, {0.5f, true},  {1.0f, true},
-      {2.0f, true},    // byte 254
-      {2.016f, true},  // 256.03 truncates to 256: byte 0, held at 1
-      {NAN, false},    {-0.005f, false},                       // byte 0 as it comes
-      {1e-40f, false},  // a denormal: 0 while denormals are zero, in the scaling and the comparison
-      {-0.5f, true},   // -63: byte 0xC1 as it comes
-      {1e10f, true},   // out of the int32 range: byte 0, held at 1
+      {0.0f, false},   {0.005f, true},   {1.0f / 127.0f, true}, {0.5f, true}, {1.0f, true}, {2.0f, true},  // byte 254
+      {2.016f, true},                     // 256.03 truncates to 256: byte 0, held at 1
+      {NAN, false},    {-0.005f, false},  // byte 0 as it comes
+      {1e-40f, false},                    // a denormal: 0 while denormals are zero, in the scaling and the comparison
+      {-0.5f, true},                      // -63: byte 0xC1 as it comes
+      {1e10f, true},                      // out of the int32 range: byte 0, held at 1
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "velocity " << c.velocity);
@@ -117,8 +117,8 @@ TEST_P(HostEdges, NoteEventsOnChannelsTheBusLacksAreIgnored) {
     Steinberg_int16 channel;
     bool onTheBus;
   } cases[] = {
-      {INT16_MIN, false}, {-1, false}, {0, true},    {9, true},     {15, true},    {16, false},
-      {17, false},        {32, false}, {48, false},  {112, false},  {256, false},  {INT16_MAX, false},
+      {INT16_MIN, false}, {-1, false}, {0, true},   {9, true},    {15, true},   {16, false},
+      {17, false},        {32, false}, {48, false}, {112, false}, {256, false}, {INT16_MAX, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "channel " << c.channel);
@@ -156,12 +156,12 @@ TEST_P(HostEdges, ValueTextWithoutAUsableNumberIsRefused) {
     Steinberg_tresult result;
     double normalized;
   } cases[] = {
-      {kVolume, u"loud", Steinberg_kResultFalse, 0},     {kVolume, u"+80", Steinberg_kResultFalse, 0},
-      {kVolume, u"", Steinberg_kResultFalse, 0},         {kVolume, u".", Steinberg_kResultFalse, 0},
-      {kMasterTune, u"abc", Steinberg_kResultFalse, 0},  {kMasterTune, u"-5", Steinberg_kResultFalse, 0},
-      {kMasterTune, u"0", Steinberg_kResultFalse, 0},    {kLevel, u"-", Steinberg_kResultFalse, 0},
-      {kVolume, u"50", Steinberg_kResultOk, 0.5},        {kVolume, u"12.5 %", Steinberg_kResultOk, 0.125},
-      {kVolume, u"1e3", Steinberg_kResultOk, 0.01},      {kMasterTune, u"440", Steinberg_kResultOk, 0.5},
+      {kVolume, u"loud", Steinberg_kResultFalse, 0},    {kVolume, u"+80", Steinberg_kResultFalse, 0},
+      {kVolume, u"", Steinberg_kResultFalse, 0},        {kVolume, u".", Steinberg_kResultFalse, 0},
+      {kMasterTune, u"abc", Steinberg_kResultFalse, 0}, {kMasterTune, u"-5", Steinberg_kResultFalse, 0},
+      {kMasterTune, u"0", Steinberg_kResultFalse, 0},   {kLevel, u"-", Steinberg_kResultFalse, 0},
+      {kVolume, u"50", Steinberg_kResultOk, 0.5},       {kVolume, u"12.5 %", Steinberg_kResultOk, 0.125},
+      {kVolume, u"1e3", Steinberg_kResultOk, 0.01},     {kMasterTune, u"440", Steinberg_kResultOk, 0.5},
       {kLevel, u"-30", Steinberg_kResultOk, 0.5},
   };
   for (const auto& k : cases) {
@@ -250,13 +250,13 @@ TEST_P(HostEdges, EveryValueHandedBackIsFiniteAndInItsRange) {
     Steinberg_Vst_ParamID id;
     double low, high;  // the plain range
   } params[] = {
-      {kVolume, 0.0, 100.0},        {kMasterTune, 415.304697579945, 466.1637615180899}, {kLevel, -60.0, 0.0},
-      {kChannelPressure, 0.0, 1.0}, {kPitchBend, 0.0, 1.0},                              {kModWheel, 0.0, 1.0},
+      {kVolume, 0.0, 100.0},  {kMasterTune, 415.304697579945, 466.1637615180899},
+      {kLevel, -60.0, 0.0},   {kChannelPressure, 0.0, 1.0},
+      {kPitchBend, 0.0, 1.0}, {kModWheel, 0.0, 1.0},
       {0x12345678, 0.0, 1.0},
   };
-  const double inputs[] = {NAN,      -NAN,      INFINITY,  -INFINITY, 1e300, -1e300, DBL_MAX, -DBL_MAX,
-                           4.9e-324, -4.9e-324, DBL_MIN,   -0.0,      0.0,   0.5,    1.0,     -1.0,
-                           2.0,      415.0,     470.0,     -61.0};
+  const double inputs[] = {NAN,     -NAN, INFINITY, -INFINITY, 1e300, -1e300, DBL_MAX, -DBL_MAX, 4.9e-324, -4.9e-324,
+                           DBL_MIN, -0.0, 0.0,      0.5,       1.0,   -1.0,   2.0,     415.0,    470.0,    -61.0};
   for (const auto& p : params) {
     const bool known = p.id != 0x12345678;
     for (double v : inputs) {
@@ -297,8 +297,8 @@ TEST_P(HostEdges, MasterTuneMapsToTheSameBitsOnEveryPlatform) {
   ASSERT_EQ(b->process(plugin->processor), Steinberg_kResultOk);
   kvhost::MemoryStream state;
   ASSERT_EQ(plugin->component->lpVtbl->getState(plugin->component, state.stream()), Steinberg_kResultOk);
-  const std::vector<uint8_t> expected = {0x00, 0x00, 0x48, 0x42, 0xdd, 0xa9, 0xcf, 0x43};  // 50 %, 415.327 Hz
-  EXPECT_EQ(state.bytes(), expected);
+  // Volume at its default; Master tune 415.327 Hz, the correctly rounded one.
+  EXPECT_EQ(state.bytes(), stateBlobOf(parameterDefaultFloatOf(paramIdVolume), floatOfBits(0x43cfa9ddu)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, HostEdges, ::testing::ValuesIn(kvwin::kModuleFlavours), kvwin::moduleFlavourName);

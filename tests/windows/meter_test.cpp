@@ -54,11 +54,8 @@ const struct RateCase {
   double rate;
   double meterFallDb;
   double volumeSeconds;
-} kCases[] = {{44100.0, 11.8, 0.345},
-              {48000.0, 14.7, 0.339},
-              {96000.0, 17.7, 0.334},
-              {192000.0, 23.5, 0.322},
-              {768000.0, 59.2, 0.271}};
+} kCases[] = {
+    {44100.0, 11.8, 0.345}, {48000.0, 14.7, 0.339}, {96000.0, 17.7, 0.334}, {192000.0, 23.5, 0.322}, {768000.0, 59.2, 0.271}};
 
 class MeterAndVolume : public ::testing::TestWithParam<kvwin::ModuleFlavour> {
  protected:
@@ -97,8 +94,10 @@ TEST_P(MeterAndVolume, FallOfTheMeterAfterOneSecondOfRelease) {
     EXPECT_GT(level, -0.1);
     double after = level;
     for (int i = 0; i < 100; ++i) {
-      const double next = play(*s.plugin, s.n, i == 0 ? std::vector<Steinberg_Vst_Event>{kvhost::noteOff(0, 69, 0.0f)}
-                                                  : std::vector<Steinberg_Vst_Event>{}).levelDb;
+      const double next =
+          play(*s.plugin, s.n,
+               i == 0 ? std::vector<Steinberg_Vst_Event>{kvhost::noteOff(0, 69, 0.0f)} : std::vector<Steinberg_Vst_Event>{})
+              .levelDb;
       if (next == next) after = next;
     }
     const double fall = level - after;

@@ -158,13 +158,13 @@ TEST_P(NullArguments, EverySlotThatTakesAPointerRefusesNull) {
       {"getParameterInfo(0, null)", [&] { return E.getParameterInfo(e, 0, nullptr); }, Steinberg_kInvalidArgument, false},
       {"getParamStringByValue(Volume, 0.5, null)", [&] { return E.getParamStringByValue(e, kVolume, 0.5, nullptr); },
        Steinberg_kInvalidArgument, false},
-      {"getParamValueByString(Volume, null, value)",
-       [&] { return E.getParamValueByString(e, kVolume, nullptr, &normalized); }, Steinberg_kInvalidArgument, false},
+      {"getParamValueByString(Volume, null, value)", [&] { return E.getParamValueByString(e, kVolume, nullptr, &normalized); },
+       Steinberg_kInvalidArgument, false},
       {"getParamValueByString(Volume, text, null)", [&] { return E.getParamValueByString(e, kVolume, text, nullptr); },
        Steinberg_kInvalidArgument, false},
       {"setComponentHandler(null)", [&] { return E.setComponentHandler(e, nullptr); }, Steinberg_kResultOk, false},
-      {"getMidiControllerAssignment(mod wheel, null)",
-       [&] { return M.getMidiControllerAssignment(m, 0, 0, kModWheel, nullptr); }, Steinberg_kInvalidArgument, false},
+      {"getMidiControllerAssignment(mod wheel, null)", [&] { return M.getMidiControllerAssignment(m, 0, 0, kModWheel, nullptr); },
+       Steinberg_kInvalidArgument, false},
   };
   for (const Case& k : cases) {
     out = reinterpret_cast<void*>(0x5A5A);

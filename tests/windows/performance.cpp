@@ -162,12 +162,7 @@ using kvhost::noteOn;
 }  // namespace
 
 const char* const kPerformanceSections[] = {
-    "first note",
-    "volume changes",
-    "notes on channels and pitches",
-    "master tune",
-    "state round trip",
-    "re-activation at 48 kHz",
+    "first note", "volume changes", "notes on channels and pitches", "master tune", "state round trip", "re-activation at 48 kHz",
 };
 const size_t kPerformanceSectionCount = sizeof kPerformanceSections / sizeof kPerformanceSections[0];
 

@@ -1,8 +1,8 @@
 // Digests of the scripted performance of performance.cpp, made by the Linux
 // build (x86-64, GCC) and identical for both flavours. The Windows build must
 // produce exactly these. After an intended change of the script or of the
-// sound, the failing test prints the new block to paste here; review the
-// change in the diff.
+// sound, tools/update-golden writes the new values here (the failing test
+// also prints them); review the change in the diff.
 #pragma once
 
 #include <stdint.h>

@@ -50,7 +50,13 @@ TEST_P(Performance, MatchesThePinnedDigests) {
   EXPECT_EQ(d.levelPoints, kReferenceLevelPoints);
   for (size_t i = 0; i < d.sections.size() && i < referenced; ++i)
     EXPECT_EQ(d.sections[i], kReferenceSections[i]) << "section \"" << kvwin::kPerformanceSections[i] << "\" differs";
-  if (HasFailure()) ADD_FAILURE() << "digests of this build:\n" << asReference(d);
+  if (HasFailure()) {
+    ADD_FAILURE() << "digests of this build:\n"
+                  << asReference(d)
+                  << "The performance sounds different. If that is meant, run tools/update-golden on x86-64 Linux: it "
+                     "writes these digests into tests/windows/performance_reference.h and the engine's golden hash, and "
+                     "shows old and new; then the windows and linux-arm64 presets must meet them unchanged.";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, Performance, ::testing::ValuesIn(kvwin::kModuleFlavours), kvwin::moduleFlavourName);

@@ -34,14 +34,13 @@ std::vector<float> renderHeldNote(Steinberg_IPluginFactory3* factory, double rat
                                       rate};
   if (component->lpVtbl->queryInterface(component, Steinberg_Vst_IAudioProcessor_iid, &obj) == Steinberg_kResultOk) {
     auto* processor = static_cast<Steinberg_Vst_IAudioProcessor*>(obj);
-    const bool up =
-        component->lpVtbl->initialize(component, &context) == Steinberg_kResultOk &&
-        processor->lpVtbl->setupProcessing(processor, &setup) == Steinberg_kResultOk &&
-        component->lpVtbl->activateBus(component, Steinberg_Vst_MediaTypes_kAudio, Steinberg_Vst_BusDirections_kOutput, 0, 1) ==
-            Steinberg_kResultOk &&
-        component->lpVtbl->activateBus(component, Steinberg_Vst_MediaTypes_kEvent, Steinberg_Vst_BusDirections_kInput, 0, 1) ==
-            Steinberg_kResultOk &&
-        component->lpVtbl->setActive(component, 1) == Steinberg_kResultOk;
+    const bool up = component->lpVtbl->initialize(component, &context) == Steinberg_kResultOk &&
+                    processor->lpVtbl->setupProcessing(processor, &setup) == Steinberg_kResultOk &&
+                    component->lpVtbl->activateBus(component, Steinberg_Vst_MediaTypes_kAudio,
+                                                   Steinberg_Vst_BusDirections_kOutput, 0, 1) == Steinberg_kResultOk &&
+                    component->lpVtbl->activateBus(component, Steinberg_Vst_MediaTypes_kEvent, Steinberg_Vst_BusDirections_kInput,
+                                                   0, 1) == Steinberg_kResultOk &&
+                    component->lpVtbl->setActive(component, 1) == Steinberg_kResultOk;
     out.assign(up ? length : 0, 0.0f);
     for (size_t done = 0; done < out.size();) {
       const Steinberg_int32 n = static_cast<Steinberg_int32>(out.size() - done < 4096 ? out.size() - done : 4096);

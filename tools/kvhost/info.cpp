@@ -162,9 +162,8 @@ void printText(const Report& r) {
   o << "Buses\n";
   for (const Bus& b : r.buses) {
     o << "  " << mediaName(b.info.mediaType) << " " << directionName(b.info.direction) << " " << b.index << ": \""
-      << utf8(b.info.name, 128) << "\", " << b.info.channelCount << (b.info.channelCount == 1 ? " channel" : " channels")
-      << ", " << busTypeName(b.info.busType)
-      << ((b.info.flags & Steinberg_Vst_BusInfo_kDefaultActive) ? ", default active" : "");
+      << utf8(b.info.name, 128) << "\", " << b.info.channelCount << (b.info.channelCount == 1 ? " channel" : " channels") << ", "
+      << busTypeName(b.info.busType) << ((b.info.flags & Steinberg_Vst_BusInfo_kDefaultActive) ? ", default active" : "");
     if (b.hasArrangement) o << ", " << arrangementName(b.arrangement);
     o << "\n";
   }
@@ -229,19 +228,21 @@ void printJson(const Report& r) {
   j["parameters"] = Json::array();
   for (size_t i = 0; i < r.params.size(); ++i) {
     const ParameterDescription& p = r.params[i];
-    j["parameters"].push_back({{"id", p.info.id},
-                               {"title", p.title},
-                               {"shortTitle", p.shortTitle},
-                               {"units", p.units},
-                               {"stepCount", p.info.stepCount},
-                               {"defaultNormalized", p.info.defaultNormalizedValue},  // not finite: null
-                               {"unitId", p.info.unitId},
-                               {"flags", p.info.flags},
-                               {"text", {{"0", r.texts[i][0]}, {"0.5", r.texts[i][1]}, {"1", r.texts[i][2]}, {"default", r.texts[i][3]}}}});
+    j["parameters"].push_back(
+        {{"id", p.info.id},
+         {"title", p.title},
+         {"shortTitle", p.shortTitle},
+         {"units", p.units},
+         {"stepCount", p.info.stepCount},
+         {"defaultNormalized", p.info.defaultNormalizedValue},  // not finite: null
+         {"unitId", p.info.unitId},
+         {"flags", p.info.flags},
+         {"text", {{"0", r.texts[i][0]}, {"0.5", r.texts[i][1]}, {"1", r.texts[i][2]}, {"default", r.texts[i][3]}}}});
   }
   j["midiAssignments"] = Json::array();
   for (const MidiAssignment& m : r.midi)
-    j["midiAssignments"].push_back({{"busIndex", 0}, {"controller", m.controller}, {"parameterId", m.id}, {"channels", m.channels}});
+    j["midiAssignments"].push_back(
+        {{"busIndex", 0}, {"controller", m.controller}, {"parameterId", m.id}, {"channels", m.channels}});
   // Texts from the plug-in that are not UTF-8 get U+FFFD where they break it.
   fputs((j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n").c_str(), stdout);
 }

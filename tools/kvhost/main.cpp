@@ -23,15 +23,9 @@ int run(int argc, char** argv) {
   using namespace kvhost;
   const Command cmd = parseCommandLine(argc, argv);
   switch (cmd.kind) {
-    case Command::showText:
-      fputs(cmd.text.c_str(), stdout);
-      break;
-    case Command::showInfo:
-      runInfo(cmd.info);
-      break;
-    case Command::doRender:
-      runRender(cmd.render);
-      break;
+    case Command::showText: fputs(cmd.text.c_str(), stdout); break;
+    case Command::showInfo: runInfo(cmd.info); break;
+    case Command::doRender: runRender(cmd.render); break;
   }
   // What went to standard output is only there once it is flushed: a full
   // disk or a closed file shows here, and is a failure like any other.

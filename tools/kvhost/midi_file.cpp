@@ -26,8 +26,7 @@ std::string readWhole(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) throw cannot(errno);
   if (S_ISDIR(st.st_mode)) throw HostError("cannot read the MIDI file " + path + ": it is a folder");
-  if (S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > kMaxMidiFileBytes)
-    throw HostError(tooLarge(path));
+  if (S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > kMaxMidiFileBytes) throw HostError(tooLarge(path));
   FILE* f = fopen(path.c_str(), "rb");
   if (f == nullptr) throw cannot(errno);
   std::string bytes;

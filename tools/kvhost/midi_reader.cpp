@@ -75,7 +75,7 @@ struct TrackRange {
 struct Track {
   size_t pos, end;
   uint64_t tick = 0;
-  uint8_t running = 0;  // the last channel message's status; 0: none
+  uint8_t running = 0;   // the last channel message's status; 0: none
   bool crossed = false;  // a meta or system exclusive event since that message
   std::string name;
 };
@@ -127,8 +127,8 @@ class SongReader {
     if (status < 0x80) {
       if (t.running == 0) fail(at, t.name + " has a data byte (" + hexByte(status) + ") with no running status");
       if (t.crossed)
-        warnOnce(crossedWarned_, byteText(at) + t.name +
-                                     " keeps a running status across a meta or system exclusive event, as players do");
+        warnOnce(crossedWarned_,
+                 byteText(at) + t.name + " keeps a running status across a meta or system exclusive event, as players do");
       status = t.running;
     } else {
       ++t.pos;
@@ -261,8 +261,7 @@ MidiSong readStandardMidiFile(const uint8_t* bytes, size_t size) {
   if (format == 2) fail(8, "format 2 (independent sequences) is not supported: kvhost plays format 0 and 1");
   if (format > 2) fail(8, "unknown format " + std::to_string(format) + " (0 or 1 expected)");
   if (announced == 0) fail(10, "the header announces no track");
-  if (format == 0 && announced != 1)
-    fail(10, "format 0 holds one track, the header announces " + std::to_string(announced));
+  if (format == 0 && announced != 1) fail(10, "format 0 holds one track, the header announces " + std::to_string(announced));
   if (division & 0x8000) {
     const int fps = smpteFrames(division);
     if (fps != 24 && fps != 25 && fps != 29 && fps != 30)

@@ -38,11 +38,11 @@ struct MidiSong {
   // What the file does that players accept and the format does not: one line
   // for each kind of liberty, without the file's name.
   std::vector<std::string> warnings;
-  int format = 0;             // 0 or 1
-  uint16_t division = 0;      // the header's: ticks a quarter note, or SMPTE (top bit set)
-  int tracks = 0;             // tracks read
-  double tempoBpm = 120;      // the first tempo (at tick 0 or the default); 0 for an SMPTE division
-  size_t tempoChanges = 0;    // set tempo events
+  int format = 0;           // 0 or 1
+  uint16_t division = 0;    // the header's: ticks a quarter note, or SMPTE (top bit set)
+  int tracks = 0;           // tracks read
+  double tempoBpm = 120;    // the first tempo (at tick 0 or the default); 0 for an SMPTE division
+  size_t tempoChanges = 0;  // set tempo events
 };
 
 }  // namespace kvhost

@@ -23,8 +23,7 @@ const double kMaxSeconds = 3600.0;
 // right) and fill in the record; CLI11 puts the option's name in front.
 
 std::string parseSeconds(const std::string& text, double& out) {
-  if (!parseDouble(text, out) || out < 0 || out > kMaxSeconds)
-    return "\"" + text + "\" is not a time in seconds from 0 to 3600";
+  if (!parseDouble(text, out) || out < 0 || out > kMaxSeconds) return "\"" + text + "\" is not a time in seconds from 0 to 3600";
   return "";
 }
 
@@ -91,8 +90,9 @@ std::string parseFormat(const std::string& text, SampleFormat& f) {
 std::string parseRate(const std::string& text, long long& rate) {
   if (!parseInt(text, 1, kMaxRate, rate)) return text + ": expected a whole number of Hz from 8000 to 768000";
   if (rate < kMinRate)
-    return text + ": the plug-in's 440 Hz test tone needs a rate of at least 8000 Hz (below, it aliases, "
-                  "and at rates that divide 880 Hz it is silent)";
+    return text +
+           ": the plug-in's 440 Hz test tone needs a rate of at least 8000 Hz (below, it aliases, "
+           "and at rates that divide 880 Hz it is silent)";
   return "";
 }
 
@@ -102,7 +102,8 @@ std::string parseBlock(const std::string& text, long long& block) {
 }
 
 std::string parseLength(const std::string& text, double& length) {
-  if (!parseDouble(text, length) || !(length > 0) || length > kMaxSeconds) return text + ": expected seconds above 0, at most 3600";
+  if (!parseDouble(text, length) || !(length > 0) || length > kMaxSeconds)
+    return text + ": expected seconds above 0, at most 3600";
   return "";
 }
 
@@ -323,12 +324,13 @@ void addRender(CLI::App& app, RenderOptions& o) {
             "from it before rendering; after rendering the\n"
             "state is saved to FILE (created or replaced)");
   // Both given is refused after parsing (CLI11's excludes would crowd the help).
-  render->add_flag_callback("-q,--quiet", [&o]() { o.verbosity = o.verbosity > 0 ? 2 : -1; },
-                            "print errors only: no summary, no warning");
-  render->add_flag_callback("-v,--verbose", [&o]() { o.verbosity = o.verbosity < 0 ? 2 : 1; },
-                            "also print what was read: the MIDI file's tracks,\n"
-                            "notes, tempo and length, and the notes and\n"
-                            "changes played");
+  render->add_flag_callback(
+      "-q,--quiet", [&o]() { o.verbosity = o.verbosity > 0 ? 2 : -1; }, "print errors only: no summary, no warning");
+  render->add_flag_callback(
+      "-v,--verbose", [&o]() { o.verbosity = o.verbosity < 0 ? 2 : 1; },
+      "also print what was read: the MIDI file's tracks,\n"
+      "notes, tempo and length, and the notes and\n"
+      "changes played");
 }
 
 }  // namespace

@@ -17,10 +17,10 @@ struct NoteOption {
 };
 
 struct ParamOption {
-  std::string name;    // title, short title or ID as typed
-  std::string value;   // plain value in the parameter's units, as typed
-  double time;         // seconds, ≥ 0
-  std::string text;    // the whole option, for messages
+  std::string name;   // title, short title or ID as typed
+  std::string value;  // plain value in the parameter's units, as typed
+  double time;        // seconds, ≥ 0
+  std::string text;   // the whole option, for messages
 };
 
 struct InfoOptions {
@@ -33,16 +33,16 @@ enum class SampleFormat { automatic, float32, pcm24, pcm16 };
 
 struct RenderOptions {
   std::string bundle;
-  std::string output;          // -o: the sound file to write; "-" for standard output
+  std::string output;  // -o: the sound file to write; "-" for standard output
   SampleFormat format = SampleFormat::automatic;
-  long long rate = 48000;      // Hz
-  long long block = 64;        // samples per process call
+  long long rate = 48000;  // Hz
+  long long block = 64;    // samples per process call
   std::vector<NoteOption> notes;
   std::vector<ParamOption> params;
-  std::string midiFile;        // empty: none
-  double length = -1;          // seconds; negative: one second after the last event
-  std::string stateFile;       // empty: no state file
-  int verbosity = 0;           // -1 (-q): errors only; 1 (-v): also what was read; 2 while parsing: both given
+  std::string midiFile;   // empty: none
+  double length = -1;     // seconds; negative: one second after the last event
+  std::string stateFile;  // empty: no state file
+  int verbosity = 0;      // -1 (-q): errors only; 1 (-v): also what was read; 2 while parsing: both given
 };
 
 struct Command {

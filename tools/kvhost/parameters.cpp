@@ -85,9 +85,9 @@ std::string paramFlagsText(Steinberg_int32 flags) {
     Steinberg_int32 bit;
     const char* name;
   } names[] = {
-      {Steinberg_Vst_ParameterInfo_kCanAutomate, "automate"},  {Steinberg_Vst_ParameterInfo_kIsReadOnly, "read-only"},
-      {Steinberg_Vst_ParameterInfo_kIsWrapAround, "wrap"},     {Steinberg_Vst_ParameterInfo_kIsList, "list"},
-      {Steinberg_Vst_ParameterInfo_kIsHidden, "hidden"},       {Steinberg_Vst_ParameterInfo_kIsProgramChange, "program change"},
+      {Steinberg_Vst_ParameterInfo_kCanAutomate, "automate"}, {Steinberg_Vst_ParameterInfo_kIsReadOnly, "read-only"},
+      {Steinberg_Vst_ParameterInfo_kIsWrapAround, "wrap"},    {Steinberg_Vst_ParameterInfo_kIsList, "list"},
+      {Steinberg_Vst_ParameterInfo_kIsHidden, "hidden"},      {Steinberg_Vst_ParameterInfo_kIsProgramChange, "program change"},
       {Steinberg_Vst_ParameterInfo_kIsBypass, "bypass"},
   };
   std::string out;

@@ -168,9 +168,9 @@ Performance plan(const RenderOptions& o, Steinberg_Vst_IEditController* controll
       const int64_t sample = toSample(c.time, o.rate);
       if (sample >= perf.length) continue;
       Steinberg_Vst_ParamID id = 0;
-      if (midiMapping == nullptr ||
-          midiMapping->lpVtbl->getMidiControllerAssignment(midiMapping, 0, static_cast<Steinberg_int16>(c.channel),
-                                                           static_cast<Steinberg_int16>(c.controller), &id) != Steinberg_kResultOk) {
+      if (midiMapping == nullptr || midiMapping->lpVtbl->getMidiControllerAssignment(
+                                        midiMapping, 0, static_cast<Steinberg_int16>(c.channel),
+                                        static_cast<Steinberg_int16>(c.controller), &id) != Steinberg_kResultOk) {
         ++perf.midiUnmapped;
         continue;
       }

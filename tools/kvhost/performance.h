@@ -44,7 +44,7 @@ struct Performance {
 // render cannot play (naming the option), HostError for a controller refusal.
 // The song's notes and controls are moved into the performance: song keeps
 // only its other fields, so that its events are held once.
-Performance plan(const RenderOptions& options, Steinberg_Vst_IEditController* controller,
-                 Steinberg_Vst_IMidiMapping* midiMapping, MidiSong* song);
+Performance plan(const RenderOptions& options, Steinberg_Vst_IEditController* controller, Steinberg_Vst_IMidiMapping* midiMapping,
+                 MidiSong* song);
 
 }  // namespace kvhost

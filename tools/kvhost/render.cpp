@@ -266,9 +266,11 @@ void runRender(const RenderOptions& o) {
   if (hasLevel && out.levelReports > 0)
     level = valueText(controller, levelId, controller->lpVtbl->getParamNormalized(controller, levelId)) + " dB";
   const std::string where = o.output == "-" ? "standard output" : o.output;
-  fprintf(report, "peak %.6f (%s dBFS), RMS %.6f (%s dBFS), last Level %s, %zu Level reports; %lld samples at %lld Hz written to %s (%s)\n",
-          out.peak, decibels(out.peak).c_str(), rms, decibels(rms).c_str(), level.c_str(), out.levelReports,
-          static_cast<long long>(out.samples), o.rate, where.c_str(), sink.description().c_str());
+  fprintf(
+      report,
+      "peak %.6f (%s dBFS), RMS %.6f (%s dBFS), last Level %s, %zu Level reports; %lld samples at %lld Hz written to %s (%s)\n",
+      out.peak, decibels(out.peak).c_str(), rms, decibels(rms).c_str(), level.c_str(), out.levelReports,
+      static_cast<long long>(out.samples), o.rate, where.c_str(), sink.description().c_str());
   if (perf.notes > 0 && out.peak == 0)
     warn("every sample of the render is zero although " + std::to_string(perf.notes) + " notes were played");
 }

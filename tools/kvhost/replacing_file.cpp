@@ -167,7 +167,8 @@ void ReplacingFile::write(const void* bytes, size_t size) {
 void ReplacingFile::finish() {
   if (way_ == Way::copied) return;
   fd();  // a file written in place is emptied even when nothing is written
-  if (fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) fail(strerror(errno));  // EINVAL: a device or file system with nothing to sync
+  if (fsync(fd_) != 0 && errno != EINVAL && errno != EROFS)
+    fail(strerror(errno));  // EINVAL: a device or file system with nothing to sync
   const int closed = close(fd_);
   fd_ = -1;
   if (closed != 0) fail(strerror(errno));
@@ -201,8 +202,7 @@ void ReplacingFile::commit(bool keepPrevious) {
       break;
     }
     case Way::inPlace:
-    case Way::direct:
-      break;
+    case Way::direct: break;
   }
   committed_ = true;
 }

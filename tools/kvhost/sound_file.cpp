@@ -52,8 +52,7 @@ int soundFileFormat(const std::string& path, SampleFormat format) {
   } else if (ext == "au") {
     container = SF_FORMAT_AU;
   } else if (ext == "flac") {
-    if (format == SampleFormat::float32)
-      throw UsageError("--format float: FLAC holds only integer samples (--format 24 or 16)");
+    if (format == SampleFormat::float32) throw UsageError("--format float: FLAC holds only integer samples (--format 24 or 16)");
     return SF_FORMAT_FLAC | integerFormat(format);
   } else if (ext == "ogg") {
     if (format != SampleFormat::automatic)

@@ -51,7 +51,7 @@ class SoundFile {
   std::string name_;  // for messages: the path, or "standard output"
   int format_;
   std::unique_ptr<ReplacingFile> target_;  // null for standard output
-  std::unique_ptr<FmtWithCbSize> fmt_;      // a float WAV file's way to target_
+  std::unique_ptr<FmtWithCbSize> fmt_;     // a float WAV file's way to target_
   SNDFILE* file_ = nullptr;
   uint32_t dither_ = 0x9E3779B9u;  // a fixed seed: the same render gives the same file
 };

@@ -29,8 +29,7 @@ std::string stateFault(const std::vector<uint8_t>& state, const std::vector<Para
 }
 
 std::vector<uint8_t> stateWithValues(std::vector<uint8_t> state, Steinberg_Vst_IEditController* controller,
-                                     const std::vector<ParameterDescription>& params,
-                                     const std::vector<ParamValue>& values) {
+                                     const std::vector<ParameterDescription>& params, const std::vector<ParamValue>& values) {
   std::vector<Steinberg_Vst_ParamID> slots;
   for (const ParameterDescription& p : params)
     if (inState(p)) slots.push_back(p.info.id);

@@ -30,7 +30,6 @@ std::string stateFault(const std::vector<uint8_t>& state, const std::vector<Para
 // state with each value put into its parameter's place (converted to plain
 // by the controller). Throws HostError when state is not the layout above.
 std::vector<uint8_t> stateWithValues(std::vector<uint8_t> state, Steinberg_Vst_IEditController* controller,
-                                     const std::vector<ParameterDescription>& params,
-                                     const std::vector<ParamValue>& values);
+                                     const std::vector<ParameterDescription>& params, const std::vector<ParamValue>& values);
 
 }  // namespace kvhost

@@ -23,7 +23,8 @@ bool readStateFile(const std::string& path, std::vector<uint8_t>& bytes) {
   bytes.clear();
   uint8_t chunk[4096];
   size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, f)) > 0 && bytes.size() <= kMaxStateBytes) bytes.insert(bytes.end(), chunk, chunk + n);
+  while ((n = fread(chunk, 1, sizeof chunk, f)) > 0 && bytes.size() <= kMaxStateBytes)
+    bytes.insert(bytes.end(), chunk, chunk + n);
   const bool failed = ferror(f) != 0;
   const int err = errno;
   fclose(f);

@@ -81,7 +81,8 @@ std::string moduleInfoJson() {
   o += "    \"E-Mail\": " + jsonQuote(dataVendorEmail) + ",\n";
   o += "    \"Flags\": {\n";
   o += std::string("      \"Unicode\": ") + boolean(dataFactoryFlags & Steinberg_PFactoryInfo_kUnicode) + ",\n";
-  o += std::string("      \"Classes Discardable\": ") + boolean(dataFactoryFlags & Steinberg_PFactoryInfo_kClassesDiscardable) + ",\n";
+  o += std::string("      \"Classes Discardable\": ") + boolean(dataFactoryFlags & Steinberg_PFactoryInfo_kClassesDiscardable) +
+       ",\n";
   o += std::string("      \"Component Non Discardable\": ") +
        boolean(dataFactoryFlags & Steinberg_PFactoryInfo_kComponentNonDiscardable) + "\n";
   o += "    }\n";

@@ -26,9 +26,7 @@ inline void controllerLifecycle(Sim& s) {
   KV_FUZZ_CHECK(r == (c.hasContext ? Steinberg_kResultFalse : Steinberg_kResultOk));
   if (r != Steinberg_kResultOk) return;
   c.hasContext = ctx != nullptr;
-  c.midiValues[0] = 0.0;
-  c.midiValues[1] = 0.5;
-  c.midiValues[2] = 0.0;
+  c.setMidiDefaults();
 }
 
 inline void controllerComponentState(Sim& s) {
@@ -61,8 +59,9 @@ inline void controllerValues(Sim& s) {
     case 0: {
       // A NaN is refused for every parameter and stored nowhere.
       const bool nan = v != v;
-      KV_FUZZ_CHECK(e->lpVtbl->setParamNormalized(e, id, v) ==
-                    (i < 0 ? Steinberg_kResultFalse : nan ? Steinberg_kInvalidArgument : Steinberg_kResultOk));
+      KV_FUZZ_CHECK(e->lpVtbl->setParamNormalized(e, id, v) == (i < 0 ? Steinberg_kResultFalse
+                                                                : nan ? Steinberg_kInvalidArgument
+                                                                      : Steinberg_kResultOk));
       if (i >= 3 && !nan) c.midiValues[i - 3] = v;
       break;
     }

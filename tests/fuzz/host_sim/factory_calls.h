@@ -38,9 +38,7 @@ inline void factoryCalls(Sim& s) {
                     (known ? Steinberg_kResultOk : Steinberg_kInvalidArgument));
       break;
     }
-    default:
-      KV_FUZZ_CHECK(f->lpVtbl->setHostContext(f, s.context()) == Steinberg_kNotImplemented);
-      break;
+    default: KV_FUZZ_CHECK(f->lpVtbl->setHostContext(f, s.context()) == Steinberg_kNotImplemented); break;
   }
 }
 
@@ -66,7 +64,7 @@ inline void createObject(Sim& s) {
   void* obj = untouched;
   failNextAlloc(noMemory);
   const Steinberg_tresult r = s.factory->lpVtbl->createInstance(s.factory, reinterpret_cast<Steinberg_FIDString>(cid),
-                                                               reinterpret_cast<Steinberg_FIDString>(iid.bytes), &obj);
+                                                                reinterpret_cast<Steinberg_FIDString>(iid.bytes), &obj);
   allocOk();
   if (!isProcessor && !isController) {
     KV_FUZZ_CHECK(r == Steinberg_kNoInterface && obj == nullptr);

@@ -75,7 +75,8 @@ inline void addNoteEvents(FuzzInput& in, kvhost::ProcessBlock& b) {
     e.busIndex = in.rarely(8) ? in.i32() : 0;
     e.sampleOffset = in.rarely(4) ? in.i32() : static_cast<Steinberg_int32>(in.range(0, 64));
     static const Steinberg_int16 pitches[] = {69, 60, 81, 0, 127, 128, 255, -1, 32767, -32768, 57, 93};
-    const Steinberg_int16 channel = in.rarely(6) ? static_cast<Steinberg_int16>(in.u16()) : static_cast<Steinberg_int16>(in.byte() % 16);
+    const Steinberg_int16 channel =
+        in.rarely(6) ? static_cast<Steinberg_int16>(in.u16()) : static_cast<Steinberg_int16>(in.byte() % 16);
     const Steinberg_int16 pitch = in.rarely(4) ? static_cast<Steinberg_int16>(in.u16()) : in.pick(pitches);
     const float velocity = in.rarely(2) ? in.interestingFloat() : 1.0f;
     if (e.type == 1) {
@@ -141,7 +142,8 @@ inline void checkBlockOutput(const Processor& p, kvhost::ProcessBlock& b) {
       for (size_t i = 0; i < b.samples(); ++i) {
         const float v = ch[i];
         if (getenv("KV_FUZZ_DEBUG") && !(v == v && fabsf(v) <= 1.000001f))
-          fprintf(stderr, "sample %zu of %zu: %.9g (renders %d, engine channel %d)\n", i, b.samples(), v, p.renders, engineChannel);
+          fprintf(stderr, "sample %zu of %zu: %.9g (renders %d, engine channel %d)\n", i, b.samples(), v, p.renders,
+                  engineChannel);
         KV_FUZZ_CHECK(v == v && fabsf(v) <= 1.000001f);
         if (!engineChannel) KV_FUZZ_CHECK(bitsOf(v) == 0);
       }

@@ -129,15 +129,14 @@ inline void processorQueries(Sim& s) {
       KV_FUZZ_CHECK(c->lpVtbl->setIoMode(c, pickSmallInt(in)) == Steinberg_kNotImplemented);
       KV_FUZZ_CHECK(c->lpVtbl->getRoutingInfo(c, nullptr, nullptr) == Steinberg_kNotImplemented);
       break;
-    case 2:
-      KV_FUZZ_CHECK(c->lpVtbl->getBusCount(c, type, dir) == (audioOut || eventIn ? 1 : 0));
-      break;
+    case 2: KV_FUZZ_CHECK(c->lpVtbl->getBusCount(c, type, dir) == (audioOut || eventIn ? 1 : 0)); break;
     case 3: {
       Steinberg_Vst_BusInfo info;
       memset(&info, 0x5A, sizeof info);
       const Steinberg_tresult r = c->lpVtbl->getBusInfo(c, type, dir, index, &info);
       KV_FUZZ_CHECK(r == ((audioOut || eventIn) && index == 0 ? Steinberg_kResultOk : Steinberg_kInvalidArgument));
-      if (r == Steinberg_kResultOk) KV_FUZZ_CHECK(memcmp(&info, audioOut ? &busInfoAudioOutput : &busInfoMidiInput, sizeof info) == 0);
+      if (r == Steinberg_kResultOk)
+        KV_FUZZ_CHECK(memcmp(&info, audioOut ? &busInfoAudioOutput : &busInfoMidiInput, sizeof info) == 0);
       break;
     }
     case 4: {
@@ -180,7 +179,6 @@ inline void processorQueries(Sim& s) {
       break;
   }
 }
-
 
 // ---- State ------------------------------------------------------------------------
 

@@ -40,12 +40,17 @@ struct Iid {
 };
 inline Iid pickIid(FuzzInput& in) {
   static const char* const known[] = {
-      Steinberg_FUnknown_iid,           Steinberg_IPluginBase_iid,
-      Steinberg_Vst_IComponent_iid,     Steinberg_Vst_IAudioProcessor_iid,
+      Steinberg_FUnknown_iid,
+      Steinberg_IPluginBase_iid,
+      Steinberg_Vst_IComponent_iid,
+      Steinberg_Vst_IAudioProcessor_iid,
       Steinberg_Vst_IProcessContextRequirements_iid,
-      Steinberg_Vst_IEditController_iid, Steinberg_Vst_IMidiMapping_iid,
-      Steinberg_Vst_IEditController2_iid, Steinberg_Vst_IConnectionPoint_iid,
-      Steinberg_Vst_IUnitInfo_iid,      Steinberg_IBStream_iid,
+      Steinberg_Vst_IEditController_iid,
+      Steinberg_Vst_IMidiMapping_iid,
+      Steinberg_Vst_IEditController2_iid,
+      Steinberg_Vst_IConnectionPoint_iid,
+      Steinberg_Vst_IUnitInfo_iid,
+      Steinberg_IBStream_iid,
       Steinberg_IPluginFactory_iid,
   };
   Iid id;
@@ -60,17 +65,17 @@ inline Iid pickIid(FuzzInput& in) {
 inline bool iidIs(const Iid& id, const Steinberg_TUID other) { return memcmp(id.bytes, other, 16) == 0; }
 
 inline double pickSampleRate(FuzzInput& in) {
-  static const double table[] = {8000.0, 0.0,    -0.0,    -44100.0, NAN,     INFINITY, -INFINITY, 1.0,    0.5,
-                                 100.0,  1000.0,  8000.0,   22050.0, 44100.0,  48000.0,   96000.0, 192000.0,
-                                 209715.0, 209716.0, 384000.0, 1e6,   1e9,      1e20,      3.4e38, 3.5e38,
-                                 1e300,  DBL_MAX, 5e-324,   1e-40,   -1e300,   1e-37,     1.2e-36, 1.3e-36};
+  static const double table[] = {8000.0,   0.0,      -0.0,   -44100.0, NAN,     INFINITY, -INFINITY, 1.0,      0.5,
+                                 100.0,    1000.0,   8000.0, 22050.0,  44100.0, 48000.0,  96000.0,   192000.0, 209715.0,
+                                 209716.0, 384000.0, 1e6,    1e9,      1e20,    3.4e38,   3.5e38,    1e300,    DBL_MAX,
+                                 5e-324,   1e-40,    -1e300, 1e-37,    1.2e-36, 1.3e-36};
   if (in.rarely(8)) return in.rawDouble();
   return in.pick(table);
 }
 
 inline Steinberg_int32 pickNumSamples(FuzzInput& in) {
-  static const Steinberg_int32 table[] = {64, 0,  -1, INT32_MIN, 1,   2,   3,   4,    5,    7,    8,   15,
-                                          16, 17, 63,        64,  100, 128, 256,  512,  1024, 4096, 8192};
+  static const Steinberg_int32 table[] = {64, 0,  -1, INT32_MIN, 1,   2,   3,   4,   5,    7,    8,   15,
+                                          16, 17, 63, 64,        100, 128, 256, 512, 1024, 4096, 8192};
   if (in.rarely(6)) return static_cast<Steinberg_int32>(in.range(-1000, 8192));
   return in.pick(table);
 }
@@ -97,7 +102,7 @@ struct Processor {
   bool engineReady = false;  // an initialize ran since creation or the last terminate
   float sampleRate = 0.0f;
   bool outputBus = false, midiBus = false;
-  bool renders = false;      // the last setActive(true) succeeded with both buses active
+  bool renders = false;  // the last setActive(true) succeeded with both buses active
   Steinberg_Vst_IComponent* component() const { return static_cast<Steinberg_Vst_IComponent*>(held.at(0)); }
   Steinberg_Vst_IAudioProcessor* audio() const {
     return static_cast<Steinberg_Vst_IAudioProcessor*>(held.at(offsetof(pluginInstance, vtblIAudioProcessor)));
@@ -111,8 +116,13 @@ struct Processor {
 struct Controller {
   Held held;
   bool hasContext = false;
-  double midiValues[3] = {0.0, 0.5, 0.0};  // what the pseudo-parameters must read back
-  int handler = -1;                         // index of the handler held, or -1
+  double midiValues[3] = {};  // what the pseudo-parameters must read back
+  int handler = -1;           // index of the handler held, or -1
+  Controller() { setMidiDefaults(); }
+  // The pseudo-parameters' table defaults, as creation and initialize set them.
+  void setMidiDefaults() {
+    for (size_t k = 0; k < 3; ++k) midiValues[k] = parameterInfo[parameterRealCount + k].defaultNormalizedValue;
+  }
   Steinberg_Vst_IEditController* edit() const { return static_cast<Steinberg_Vst_IEditController*>(held.at(0)); }
   Steinberg_Vst_IMidiMapping* midi() const {
     return static_cast<Steinberg_Vst_IMidiMapping*>(held.at(offsetof(controllerInstance, vtblIMidiMapping)));
@@ -133,7 +143,6 @@ struct Sim {
 
 inline void failNextAlloc(bool fail) { fuzzPluginMallocFailAt = fail ? fuzzPluginMallocCalls + 1 : 0; }
 inline void allocOk() { fuzzPluginMallocFailAt = 0; }
-
 
 // ---- Reference counting, shared by both objects ------------------------------
 
