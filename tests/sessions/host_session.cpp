@@ -683,7 +683,8 @@ class HostSession {
         readFaults(s);
         noteBytes("gave", s.bytes());
         h_.result(c->lpVtbl->setComponentState(c, s.stream()));
-        const double volume = c->lpVtbl->getParamNormalized(c, kVolume), tune = c->lpVtbl->getParamNormalized(c, kMasterTune);
+        const double volume = c->lpVtbl->getParamNormalized(c, paramIdVolume),
+                     tune = c->lpVtbl->getParamNormalized(c, paramIdMasterTune);
         returned(volume);
         returned(tune);
         traced("setComponentState");

@@ -66,7 +66,7 @@ Steinberg_Vst_ParamID parameterId(SessionRandom& r) {
   static const uint32_t weights[] = {40, 40, 6, 4, 4, 4, 2};
   const size_t i = r.weighted(weights);
   if (i < 6) return kParameterIds[i];
-  static const Steinberg_Vst_ParamID unknown[] = {0, 1, 0xFFFFFFFFu, kVolume + 1, kMasterTune ^ 0x80000000u};
+  static const Steinberg_Vst_ParamID unknown[] = {0, 1, 0xFFFFFFFFu, paramIdVolume + 1, paramIdMasterTune ^ 0x80000000u};
   return r.pick(unknown);
 }
 
@@ -126,18 +126,18 @@ double normalizedValue(SessionRandom& r, const SessionOptions& o) {
 
 double plainValue(SessionRandom& r, Steinberg_Vst_ParamID id, const SessionOptions& o) {
   const bool edge = r.oneIn(3);
-  if (id == kVolume) {
+  if (id == paramIdVolume) {
     static const double edges[] = {0.0, 100.0, 50.0, -0.0, 1e-35, 0x1p-126, 0x1p-149, 100.0000001, -5.0, 150.0, 99.99, 30.0};
     if (edge) return r.pick(edges);
     return r.oneIn(2) ? exactly(r.between(0, 10000)) / 100.0 : -50.0 + 200.0 * r.unit();
   }
-  if (id == kMasterTune) {
+  if (id == paramIdMasterTune) {
     static const double edges[] = {kTuneMin, kTuneMax, 440.0, 415.3, 466.16, 0.001, 1e-300, 1e6, 1000.0, 1.0, 452.0, 400.0};
     static const double outside[] = {0.0, -0.0, -1.0, -440.0, kInf, -kInf, kNaN};
     if (edge) return o.nonFinite && r.oneIn(3) ? r.pick(outside) : r.pick(edges);
     return r.oneIn(2) ? exactly(r.between(41530, 46617)) / 100.0 : 1.0 + 999.0 * r.unit();
   }
-  if (id == kLevel) {
+  if (id == paramIdLevel) {
     static const double edges[] = {-60.0, 0.0, -30.0, -60.0000001, 1.0, -100.0, -0.0, -59.99};
     if (edge) return r.pick(edges);
     return r.oneIn(2) ? exactly(r.between(-6000, 0)) / 100.0 : 30.0 - 120.0 * r.unit();
@@ -200,7 +200,7 @@ std::vector<uint8_t> stateBytes(SessionRandom& r, const std::vector<uint8_t>& la
 std::u16string valueText(SessionRandom& r, Steinberg_Vst_ParamID id, const SessionOptions& o) {
   // Master tune reads its text through a logarithm: unless non-finite
   // answers are wanted, the number is above 0 (no sign, a leading digit 1-9).
-  const bool positive = id == kMasterTune && !o.nonFinite;
+  const bool positive = id == paramIdMasterTune && !o.nonFinite;
   std::u16string text;
   if (!positive && r.oneIn(4)) text += u'-';
   const uint32_t integerDigits = positive ? 1 + r.below(4) : r.below(5);

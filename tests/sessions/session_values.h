@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "descriptor/parameters.h"
 #include "abi/vst3.h"
 #include "tests/sessions/session_random.h"
 
@@ -28,14 +29,8 @@ struct SessionOptions {
   bool nullPointers = false;
 };
 
-// Parameter IDs as a host reads them from the controller's parameter table.
-constexpr Steinberg_Vst_ParamID kVolume = 0x06DC463A;
-constexpr Steinberg_Vst_ParamID kMasterTune = 0x7C106F15;
-constexpr Steinberg_Vst_ParamID kLevel = 0x3D68AE84;
-constexpr Steinberg_Vst_ParamID kChannelPressure = 0x03A468FF;
-constexpr Steinberg_Vst_ParamID kPitchBend = 0x67750F56;
-constexpr Steinberg_Vst_ParamID kModWheel = 0x0FAD1EC0;
-constexpr Steinberg_Vst_ParamID kParameterIds[] = {kVolume, kMasterTune, kLevel, kChannelPressure, kPitchBend, kModWheel};
+constexpr Steinberg_Vst_ParamID kParameterIds[] = {paramIdVolume,          paramIdMasterTune, paramIdLevel,
+                                                   paramIdChannelPressure, paramIdPitchBend,  paramIdModWheel};
 
 // 1 Hz … 800 kHz: mostly the rates hosts use, then the edges, any integer,
 // and fractions of a hertz.

@@ -77,14 +77,14 @@ TEST(SessionValues, KeepToTheDefaultOptions) {
     for (Steinberg_Vst_ParamID id : kvsessions::kParameterIds) {
       const double p = kvsessions::plainValue(r, id, o);
       ASSERT_TRUE(finite(p)) << p;
-      if (id == kvsessions::kMasterTune) {
+      if (id == paramIdMasterTune) {
         ASSERT_GT(p, 0.0);
       }
     }
     const float velocity = kvsessions::velocity(r, o);
     ASSERT_TRUE(finite(velocity)) << velocity;
     // A Master tune text reads as a number of at least 1: a digit 1-9 first.
-    const std::u16string text = kvsessions::valueText(r, kvsessions::kMasterTune, o);
+    const std::u16string text = kvsessions::valueText(r, paramIdMasterTune, o);
     ASSERT_TRUE(!text.empty() && text[0] >= u'1' && text[0] <= u'9');
   }
 }

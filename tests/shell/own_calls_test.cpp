@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "descriptor/parameters.h"
 #include "flavour_cases.h"
 #include "loaded_module.h"
 #include "abi/vst3.h"
@@ -17,8 +18,6 @@ extern "C" void TCharToD(const char16_t* text, double* value);
 void PrintTo(const FlavourCase& f, std::ostream* os) { *os << f.label; }
 
 namespace {
-
-constexpr Steinberg_Vst_ParamID kVolume = 0x06DC463A;
 
 class OwnCalls : public ::testing::TestWithParam<FlavourCase> {};
 
@@ -44,7 +43,7 @@ TEST_P(OwnCalls, ValueTextReadsTheModulesWayWhateverTheProcessDefines) {
   // Volume 10 % reads as 0.1, not as the foreign 100 % (1.0).
   std::u16string text = u"10";
   double normalized = -1.0;
-  EXPECT_EQ(c->lpVtbl->getParamValueByString(c, kVolume, text.data(), &normalized), Steinberg_kResultOk);
+  EXPECT_EQ(c->lpVtbl->getParamValueByString(c, paramIdVolume, text.data(), &normalized), Steinberg_kResultOk);
   EXPECT_EQ(normalized, 0.1);
 
   // The class flavour still exports its own TCharToD, apart from the foreign one.

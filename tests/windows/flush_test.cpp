@@ -8,9 +8,11 @@
 #include <memory>
 #include <vector>
 
+#include "descriptor/parameters.h"
 #include "host/memory_stream.h"
 #include "host/process_block.h"
 #include "tests/support/bits.h"
+#include "tests/windows/instance_test.h"
 #include "tests/windows/module_flavours.h"
 #include "tests/windows/module_instance.h"
 #include "tests/windows/module_library.h"
@@ -18,21 +20,8 @@
 
 namespace {
 
-constexpr Steinberg_Vst_ParamID kVolume = 0x06DC463A;
-
-class Flush : public ::testing::TestWithParam<kvwin::ModuleFlavour> {
+class Flush : public kvwin::InstanceTest {
  protected:
-  void SetUp() override {
-    module_ = std::make_unique<kvwin::ModuleLibrary>(GetParam().path);
-    ASSERT_TRUE(module_->loaded()) << module_->error();
-    ASSERT_NE(module_->factory(), nullptr);
-    plugin = std::make_unique<kvwin::ModuleInstance>(module_->factory());
-    ASSERT_TRUE(plugin->ok());
-  }
-  void TearDown() override {
-    plugin.reset();
-    module_.reset();
-  }
   // setState with Volume (plain %) and Master tune 440 Hz.
   void restoreVolume(uint32_t volumeBits) {
     std::vector<uint8_t> blob(8);
@@ -41,9 +30,6 @@ class Flush : public ::testing::TestWithParam<kvwin::ModuleFlavour> {
     kvhost::MemoryStream s(blob);
     ASSERT_EQ(plugin->component->lpVtbl->setState(plugin->component, s.stream()), Steinberg_kResultOk);
   }
-
-  std::unique_ptr<kvwin::ModuleLibrary> module_;
-  std::unique_ptr<kvwin::ModuleInstance> plugin;
 };
 
 uint64_t hashOf(const float* x, size_t n) {
@@ -66,7 +52,7 @@ TEST_P(Flush, GainGlidingToATinyTargetSoundsAsOnX86) {
   kvhost::ProcessBlock b(64);
   b.addOutput(1);
   b.events.events = {kvhost::noteOn(0, 69, 1.0f)};
-  b.in.add(kVolume, {{0, static_cast<double>(floatOfBits(0x2de4b3aau)) / 100.0}});
+  b.in.add(paramIdVolume, {{0, static_cast<double>(floatOfBits(0x2de4b3aau)) / 100.0}});
   ASSERT_EQ(b.process(plugin->processor), Steinberg_kResultOk);
   const float* y = b.outputChannel(0, 0);
   EXPECT_EQ(bitsOf(y[25]), 0x011f22d5u);
@@ -81,7 +67,7 @@ TEST_P(Flush, VolumeJustBelowTheSmallestNormalIsSavedAsOnX86) {
   ASSERT_TRUE(plugin->activate(44100.0));
   kvhost::ProcessBlock b(32);
   b.addOutput(1);
-  b.in.add(kVolume, {{0, 1.1754943333060567e-40}});
+  b.in.add(paramIdVolume, {{0, 1.1754943333060567e-40}});
   ASSERT_EQ(b.process(plugin->processor), Steinberg_kResultOk);
   kvhost::MemoryStream s;
   ASSERT_EQ(plugin->component->lpVtbl->getState(plugin->component, s.stream()), Steinberg_kResultOk);

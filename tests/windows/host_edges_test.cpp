@@ -19,6 +19,7 @@
 #include "host/process_block.h"
 #include "tests/support/bits.h"
 #include "tests/support/parameter_facts.h"
+#include "tests/windows/instance_test.h"
 #include "tests/windows/module_flavours.h"
 #include "tests/windows/module_instance.h"
 #include "tests/windows/module_library.h"
@@ -26,32 +27,12 @@
 
 namespace {
 
-// Parameter IDs as a host sees them in the controller's parameter table.
-constexpr Steinberg_Vst_ParamID kVolume = 0x06DC463A;
-constexpr Steinberg_Vst_ParamID kMasterTune = 0x7C106F15;
-constexpr Steinberg_Vst_ParamID kLevel = 0x3D68AE84;
-constexpr Steinberg_Vst_ParamID kChannelPressure = 0x03A468FF;
-constexpr Steinberg_Vst_ParamID kPitchBend = 0x67750F56;
-constexpr Steinberg_Vst_ParamID kModWheel = 0x0FAD1EC0;
-
 constexpr double kRate = 44100.0;
 constexpr Steinberg_int32 kBlock = 512;
 constexpr float kUntouched = 9.0f;  // what the host's buffer holds before a call
 
-class HostEdges : public ::testing::TestWithParam<kvwin::ModuleFlavour> {
+class HostEdges : public kvwin::InstanceTest {
  protected:
-  void SetUp() override {
-    module_ = std::make_unique<kvwin::ModuleLibrary>(GetParam().path);
-    ASSERT_TRUE(module_->loaded()) << module_->error();
-    ASSERT_NE(module_->factory(), nullptr);
-    plugin = std::make_unique<kvwin::ModuleInstance>(module_->factory());
-    ASSERT_TRUE(plugin->ok());
-  }
-  void TearDown() override {
-    plugin.reset();
-    module_.reset();
-  }
-
   // A block of kBlock samples into a buffer of kUntouched, with these events.
   std::unique_ptr<kvhost::ProcessBlock> block(std::vector<Steinberg_Vst_Event> events = {}) {
     auto b = std::make_unique<kvhost::ProcessBlock>(kBlock);
@@ -65,9 +46,6 @@ class HostEdges : public ::testing::TestWithParam<kvwin::ModuleFlavour> {
     EXPECT_EQ(b->process(plugin->processor), Steinberg_kResultOk);
     return kvwin::peakOf(b->outputChannel(0, 0), b->samples());
   }
-
-  std::unique_ptr<kvwin::ModuleLibrary> module_;
-  std::unique_ptr<kvwin::ModuleInstance> plugin;
 };
 
 // A note-on acts as a release only when its velocity byte is 0 and its
@@ -156,13 +134,13 @@ TEST_P(HostEdges, ValueTextWithoutAUsableNumberIsRefused) {
     Steinberg_tresult result;
     double normalized;
   } cases[] = {
-      {kVolume, u"loud", Steinberg_kResultFalse, 0},    {kVolume, u"+80", Steinberg_kResultFalse, 0},
-      {kVolume, u"", Steinberg_kResultFalse, 0},        {kVolume, u".", Steinberg_kResultFalse, 0},
-      {kMasterTune, u"abc", Steinberg_kResultFalse, 0}, {kMasterTune, u"-5", Steinberg_kResultFalse, 0},
-      {kMasterTune, u"0", Steinberg_kResultFalse, 0},   {kLevel, u"-", Steinberg_kResultFalse, 0},
-      {kVolume, u"50", Steinberg_kResultOk, 0.5},       {kVolume, u"12.5 %", Steinberg_kResultOk, 0.125},
-      {kVolume, u"1e3", Steinberg_kResultOk, 0.01},     {kMasterTune, u"440", Steinberg_kResultOk, 0.5},
-      {kLevel, u"-30", Steinberg_kResultOk, 0.5},
+      {paramIdVolume, u"loud", Steinberg_kResultFalse, 0},    {paramIdVolume, u"+80", Steinberg_kResultFalse, 0},
+      {paramIdVolume, u"", Steinberg_kResultFalse, 0},        {paramIdVolume, u".", Steinberg_kResultFalse, 0},
+      {paramIdMasterTune, u"abc", Steinberg_kResultFalse, 0}, {paramIdMasterTune, u"-5", Steinberg_kResultFalse, 0},
+      {paramIdMasterTune, u"0", Steinberg_kResultFalse, 0},   {paramIdLevel, u"-", Steinberg_kResultFalse, 0},
+      {paramIdVolume, u"50", Steinberg_kResultOk, 0.5},       {paramIdVolume, u"12.5 %", Steinberg_kResultOk, 0.125},
+      {paramIdVolume, u"1e3", Steinberg_kResultOk, 0.01},     {paramIdMasterTune, u"440", Steinberg_kResultOk, 0.5},
+      {paramIdLevel, u"-30", Steinberg_kResultOk, 0.5},
   };
   for (const auto& k : cases) {
     std::u16string text = k.text;
@@ -178,7 +156,7 @@ TEST_P(HostEdges, ValueTextWithoutAUsableNumberIsRefused) {
 // at -60 dB. A second instance, playing the same blocks to a host that takes
 // everything, tells what the current Level is.
 TEST_P(HostEdges, LevelTheHostCouldNotTakeArrivesLater) {
-  kvwin::ModuleInstance reference(module_->factory());
+  kvwin::ModuleInstance reference(factory);
   ASSERT_TRUE(reference.ok());
   ASSERT_TRUE(reference.activate(kRate));
   ASSERT_TRUE(plugin->activate(kRate));
@@ -188,13 +166,13 @@ TEST_P(HostEdges, LevelTheHostCouldNotTakeArrivesLater) {
   auto both = [&](std::vector<Steinberg_Vst_Event> events, int takes) {
     auto r = block(events);
     EXPECT_EQ(r->process(reference.processor), Steinberg_kResultOk);
-    if (kvhost::ParamValueQueue* q = r->out.find(kLevel)) current = q->points.back().value;
+    if (kvhost::ParamValueQueue* q = r->out.find(paramIdLevel)) current = q->points.back().value;
     auto b = block(events);
     if (takes == 0) b->data.outputParameterChanges = nullptr;
     if (takes == 1) b->out.addParameterDataFails = true;
-    if (takes == 2) b->out.add(kLevel, {}).addPointFails = true;
+    if (takes == 2) b->out.add(paramIdLevel, {}).addPointFails = true;
     EXPECT_EQ(b->process(plugin->processor), Steinberg_kResultOk);
-    kvhost::ParamValueQueue* q = b->out.find(kLevel);
+    kvhost::ParamValueQueue* q = b->out.find(paramIdLevel);
     return q && !q->points.empty() ? q->points.back().value : -1.0;
   };
 
@@ -250,9 +228,9 @@ TEST_P(HostEdges, EveryValueHandedBackIsFiniteAndInItsRange) {
     Steinberg_Vst_ParamID id;
     double low, high;  // the plain range
   } params[] = {
-      {kVolume, 0.0, 100.0},  {kMasterTune, 415.304697579945, 466.1637615180899},
-      {kLevel, -60.0, 0.0},   {kChannelPressure, 0.0, 1.0},
-      {kPitchBend, 0.0, 1.0}, {kModWheel, 0.0, 1.0},
+      {paramIdVolume, 0.0, 100.0},  {paramIdMasterTune, 415.304697579945, 466.1637615180899},
+      {paramIdLevel, -60.0, 0.0},   {paramIdChannelPressure, 0.0, 1.0},
+      {paramIdPitchBend, 0.0, 1.0}, {paramIdModWheel, 0.0, 1.0},
       {0x12345678, 0.0, 1.0},
   };
   const double inputs[] = {NAN,     -NAN, INFINITY, -INFINITY, 1e300, -1e300, DBL_MAX, -DBL_MAX, 4.9e-324, -4.9e-324,
@@ -288,12 +266,12 @@ TEST_P(HostEdges, EveryValueHandedBackIsFiniteAndInItsRange) {
 // same bits (the correctly rounded exp and log give them).
 TEST_P(HostEdges, MasterTuneMapsToTheSameBitsOnEveryPlatform) {
   Steinberg_Vst_IEditController* c = plugin->controller;
-  ASSERT_EQ(c->lpVtbl->setParamNormalized(c, kMasterTune, 0.72), Steinberg_kResultOk);
-  EXPECT_EQ(bitsOf(c->lpVtbl->getParamNormalized(c, kMasterTune)), 0x3fe70a3d70a3d707ull);
+  ASSERT_EQ(c->lpVtbl->setParamNormalized(c, paramIdMasterTune, 0.72), Steinberg_kResultOk);
+  EXPECT_EQ(bitsOf(c->lpVtbl->getParamNormalized(c, paramIdMasterTune)), 0x3fe70a3d70a3d707ull);
 
   ASSERT_TRUE(plugin->activate(kRate));
   auto b = block({kvhost::noteOn(0, 69, 1.0f)});
-  b->in.add(kMasterTune, {{0, 0.00046633909002016403}});
+  b->in.add(paramIdMasterTune, {{0, 0.00046633909002016403}});
   ASSERT_EQ(b->process(plugin->processor), Steinberg_kResultOk);
   kvhost::MemoryStream state;
   ASSERT_EQ(plugin->component->lpVtbl->getState(plugin->component, state.stream()), Steinberg_kResultOk);

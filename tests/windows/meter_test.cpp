@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "descriptor/parameters.h"
 #include "host/process_block.h"
 #include "tests/windows/module_flavours.h"
 #include "tests/windows/module_instance.h"
@@ -25,9 +26,6 @@
 #include "tests/windows/signal_measure.h"
 
 namespace {
-
-constexpr Steinberg_Vst_ParamID kVolume = 0x06DC463A;
-constexpr Steinberg_Vst_ParamID kLevel = 0x3D68AE84;
 
 // One process call of n samples with these events and a Volume point at 0
 // (none when volume is negative); the output and the Level reported, in dB
@@ -40,11 +38,11 @@ Played play(kvwin::ModuleInstance& plugin, Steinberg_int32 n, std::vector<Steinb
   kvhost::ProcessBlock b(n);
   b.addOutput(1);
   b.events.events = std::move(events);
-  if (volume >= 0.0) b.in.add(kVolume, {{0, volume}});
+  if (volume >= 0.0) b.in.add(paramIdVolume, {{0, volume}});
   Played p;
   EXPECT_EQ(b.process(plugin.processor), Steinberg_kResultOk);
   p.output.assign(b.outputChannel(0, 0), b.outputChannel(0, 0) + b.samples());
-  if (kvhost::ParamValueQueue* q = b.out.find(kLevel)) p.levelDb = q->points.back().value * 60.0 - 60.0;
+  if (kvhost::ParamValueQueue* q = b.out.find(paramIdLevel)) p.levelDb = q->points.back().value * 60.0 - 60.0;
   return p;
 }
 

@@ -12,7 +12,9 @@
 #include <memory>
 #include <vector>
 
+#include "descriptor/parameters.h"
 #include "host/process_block.h"
+#include "tests/windows/instance_test.h"
 #include "tests/windows/module_flavours.h"
 #include "tests/windows/module_instance.h"
 #include "tests/windows/module_library.h"
@@ -20,34 +22,16 @@
 
 namespace {
 
-constexpr Steinberg_Vst_ParamID kVolume = 0x06DC463A;
-constexpr Steinberg_Vst_CtrlNumber kModWheel = 1;
+constexpr Steinberg_Vst_CtrlNumber paramIdModWheel = 1;
 
-class NullArguments : public ::testing::TestWithParam<kvwin::ModuleFlavour> {
+class NullArguments : public kvwin::InstanceTest {
  protected:
-  void SetUp() override {
-    module_ = std::make_unique<kvwin::ModuleLibrary>(GetParam().path);
-    ASSERT_TRUE(module_->loaded()) << module_->error();
-    factory = module_->factory();
-    ASSERT_NE(factory, nullptr);
-    plugin = std::make_unique<kvwin::ModuleInstance>(factory);
-    ASSERT_TRUE(plugin->ok());
-  }
-  void TearDown() override {
-    plugin.reset();
-    module_.reset();
-  }
-
   // References an object holds, read as a host can: one more and one less.
   template <typename I>
   static Steinberg_uint32 referencesOf(I* object) {
     object->lpVtbl->addRef(object);
     return object->lpVtbl->release(object);
   }
-
-  Steinberg_IPluginFactory3* factory = nullptr;
-  std::unique_ptr<kvwin::ModuleLibrary> module_;
-  std::unique_ptr<kvwin::ModuleInstance> plugin;
 };
 
 TEST_P(NullArguments, EverySlotThatTakesAPointerRefusesNull) {
@@ -156,15 +140,15 @@ TEST_P(NullArguments, EverySlotThatTakesAPointerRefusesNull) {
       {"controller setState(null)", [&] { return E.setState(e, nullptr); }, Steinberg_kNotImplemented, false},
       {"controller getState(null)", [&] { return E.getState(e, nullptr); }, Steinberg_kNotImplemented, false},
       {"getParameterInfo(0, null)", [&] { return E.getParameterInfo(e, 0, nullptr); }, Steinberg_kInvalidArgument, false},
-      {"getParamStringByValue(Volume, 0.5, null)", [&] { return E.getParamStringByValue(e, kVolume, 0.5, nullptr); },
+      {"getParamStringByValue(Volume, 0.5, null)", [&] { return E.getParamStringByValue(e, paramIdVolume, 0.5, nullptr); },
        Steinberg_kInvalidArgument, false},
-      {"getParamValueByString(Volume, null, value)", [&] { return E.getParamValueByString(e, kVolume, nullptr, &normalized); },
-       Steinberg_kInvalidArgument, false},
-      {"getParamValueByString(Volume, text, null)", [&] { return E.getParamValueByString(e, kVolume, text, nullptr); },
+      {"getParamValueByString(Volume, null, value)",
+       [&] { return E.getParamValueByString(e, paramIdVolume, nullptr, &normalized); }, Steinberg_kInvalidArgument, false},
+      {"getParamValueByString(Volume, text, null)", [&] { return E.getParamValueByString(e, paramIdVolume, text, nullptr); },
        Steinberg_kInvalidArgument, false},
       {"setComponentHandler(null)", [&] { return E.setComponentHandler(e, nullptr); }, Steinberg_kResultOk, false},
-      {"getMidiControllerAssignment(mod wheel, null)", [&] { return M.getMidiControllerAssignment(m, 0, 0, kModWheel, nullptr); },
-       Steinberg_kInvalidArgument, false},
+      {"getMidiControllerAssignment(mod wheel, null)",
+       [&] { return M.getMidiControllerAssignment(m, 0, 0, paramIdModWheel, nullptr); }, Steinberg_kInvalidArgument, false},
   };
   for (const Case& k : cases) {
     out = reinterpret_cast<void*>(0x5A5A);
@@ -185,7 +169,7 @@ TEST_P(NullArguments, EverySlotThatTakesAPointerRefusesNull) {
   ASSERT_EQ(b.process(a), Steinberg_kResultOk);
   EXPECT_GT(kvwin::peakOf(b.outputChannel(0, 0), b.samples()), 0.1f);
   Steinberg_Vst_ParamValue volume = 0.0;
-  EXPECT_EQ(E.getParamValueByString(e, kVolume, text, &volume), Steinberg_kResultOk);
+  EXPECT_EQ(E.getParamValueByString(e, paramIdVolume, text, &volume), Steinberg_kResultOk);
   EXPECT_EQ(volume, 0.5);
 
   r->lpVtbl->release(r);

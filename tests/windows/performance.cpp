@@ -1,3 +1,4 @@
+#include "descriptor/parameters.h"
 #include "tests/windows/performance.h"
 
 #include <string.h>
@@ -13,12 +14,6 @@
 namespace kvwin {
 
 namespace {
-
-// Parameter IDs as a host sees them in the controller's parameter table.
-constexpr Steinberg_Vst_ParamID kVolume = 0x06DC463A;
-constexpr Steinberg_Vst_ParamID kMasterTune = 0x7C106F15;
-constexpr Steinberg_Vst_ParamID kLevel = 0x3D68AE84;
-constexpr Steinberg_Vst_ParamID kModWheel = 0x0FAD1EC0;
 
 struct Change {
   Steinberg_Vst_ParamID id;
@@ -104,7 +99,7 @@ class Player {
       for (const kvhost::ParamPoint& p : queue.points) {
         digest_.addValue(p.sampleOffset);
         digest_.addValue(p.value);
-        if (queue.id() == kLevel) ++result.levelPoints;
+        if (queue.id() == paramIdLevel) ++result.levelPoints;
       }
     }
   }
@@ -179,19 +174,19 @@ PerformanceDigest playPerformance(Steinberg_IPluginFactory3* factory) {
 
   // Volume at the block start, at 0 and later in one queue, only later, and
   // with points outside the range; blocks of 1, 7 and 0 samples among them.
-  p.block(64, {}, {{kVolume, {{0, 0.9}}}});
-  p.block(333, {}, {{kVolume, {{0, 0.2}, {100, 0.7}}}});
+  p.block(64, {}, {{paramIdVolume, {{0, 0.9}}}});
+  p.block(333, {}, {{paramIdVolume, {{0, 0.2}, {100, 0.7}}}});
   p.block(512);
-  p.block(1, {}, {{kVolume, {{0, 0.35}}}});
-  p.block(7, {}, {{kVolume, {{3, 0.6}}}});
+  p.block(1, {}, {{paramIdVolume, {{0, 0.35}}}});
+  p.block(7, {}, {{paramIdVolume, {{3, 0.6}}}});
   p.block(0);
   p.block(1024);
-  p.block(512, {}, {{kVolume, {{0, 1.5}}}});
+  p.block(512, {}, {{paramIdVolume, {{0, 1.5}}}});
   p.blocks(3, 512);
-  p.block(256, {}, {{kVolume, {{0, 0.0}}}});
+  p.block(256, {}, {{paramIdVolume, {{0, 0.0}}}});
   p.blocks(3, 256);
-  p.block(256, {}, {Change{kVolume, {{0, -0.25}}}, Change{kModWheel, {{0, 0.7}}}});
-  p.block(256, {}, {{kVolume, {{0, 0.5}}}});
+  p.block(256, {}, {Change{paramIdVolume, {{0, -0.25}}}, Change{paramIdModWheel, {{0, 0.7}}}});
+  p.block(256, {}, {{paramIdVolume, {{0, 0.5}}}});
   p.blocks(8, 256);
   p.endSection();
 
@@ -217,10 +212,10 @@ PerformanceDigest playPerformance(Steinberg_IPluginFactory3* factory) {
   p.block(256, {noteOn(0, 69, 1.0f)});
   const double tunes[] = {0.0, 1.0, 0.25, 0.731, 1.5, -0.2, 0.5, 0.123456789};
   for (double t : tunes) {
-    p.block(512, {}, {{kMasterTune, {{0, t}}}});
+    p.block(512, {}, {{paramIdMasterTune, {{0, t}}}});
     p.blocks(3, 512);
   }
-  p.block(512, {}, {{kMasterTune, {{0, 0.9}, {300, 0.1}}}});
+  p.block(512, {}, {{paramIdMasterTune, {{0, 0.9}, {300, 0.1}}}});
   p.blocks(4, 512);
   p.endSection();
 
