@@ -165,9 +165,7 @@ static Steinberg_Vst_ParamValue KV_VST3_API controllerNormalizedParamToPlain(voi
 static Steinberg_Vst_ParamValue KV_VST3_API controllerPlainParamToNormalized(void* self, Steinberg_Vst_ParamID id,
                                                                              Steinberg_Vst_ParamValue plainValue) {
   (void)self;
-  const int i = parameterIndexOfId(id);
-  if (i < 0 || i >= controllerRealParamCount) return paramClampNormalized(plainValue);
-  return paramClampNormalized(paramMapToNormalized(parameterDataOfEntry(static_cast<size_t>(i)), plainValue));
+  return controllerNormalizedOf(parameterIndexOfId(id), plainValue);
 }
 
 // The held value as normalized, held to 0 … 1 (paramClampNormalized): mapped
@@ -178,8 +176,7 @@ static Steinberg_Vst_ParamValue KV_VST3_API controllerGetParamNormalized(void* s
   controllerInstance* c = controllerOf(self);
   const int i = parameterIndexOfId(id);
   if (i < 0) return 0.0;
-  if (i >= controllerRealParamCount) return paramClampNormalized(*controllerMidiSlot(c, i));
-  return paramClampNormalized(paramMapToNormalized(parameterDataOfEntry(static_cast<size_t>(i)), *controllerPlainSlot(c, i)));
+  return controllerNormalizedOf(i, i >= controllerRealParamCount ? *controllerMidiSlot(c, i) : *controllerPlainSlot(c, i));
 }
 
 // Sets a held value from a normalized one, kResultOk: Volume, Master tune and

@@ -33,3 +33,12 @@ static double controllerPlainOf(int i, double n) {
   const parameterData& r = parameterDataOfEntry(static_cast<size_t>(i));
   return paramClampPlain(r, paramMapToPlain(r, n));
 }
+
+// What the controller hands a host for plain value p of table entry i
+// (parameterIndexOfId; -1 for an unknown ID) in normalized form, held to
+// 0 … 1 (paramClampNormalized: a NaN gives 0.0): paramMapToNormalized for a
+// real parameter, p itself for a pseudo-parameter or an unknown ID.
+static double controllerNormalizedOf(int i, double p) {
+  if (i < 0 || i >= controllerRealParamCount) return paramClampNormalized(p);
+  return paramClampNormalized(paramMapToNormalized(parameterDataOfEntry(static_cast<size_t>(i)), p));
+}

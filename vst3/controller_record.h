@@ -51,11 +51,7 @@ static void controllerResetValues(controllerInstance* c) {
 // ID stores null and gives kNoInterface. A null out-pointer gives
 // kInvalidArgument, a null iid kInvalidArgument with null stored.
 static Steinberg_tresult controllerQueryInterface(controllerInstance* c, const Steinberg_TUID iid, void** obj) {
-  if (obj == nullptr) return Steinberg_kInvalidArgument;
-  if (iid == nullptr) {
-    *obj = nullptr;
-    return Steinberg_kInvalidArgument;
-  }
+  if (const Steinberg_tresult r = interfaceRequestCheck(iid != nullptr, obj); r != Steinberg_kResultOk) return r;
   if (uidEquals(iid, Steinberg_FUnknown_iid) || uidEquals(iid, Steinberg_IPluginBase_iid) ||
       uidEquals(iid, Steinberg_Vst_IEditController_iid)) {
     *obj = &c->vtblIEditController;

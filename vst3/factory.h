@@ -70,11 +70,7 @@ static bool factoryIsClassIndex(Steinberg_int32 index) { return index == 0 || in
 // gives kInvalidArgument, a null iid kInvalidArgument with null stored.
 // [any thread]
 static Steinberg_tresult KV_VST3_API factoryQueryInterface(void* self, const Steinberg_TUID iid, void** obj) {
-  if (obj == nullptr) return Steinberg_kInvalidArgument;
-  if (iid == nullptr) {
-    *obj = nullptr;
-    return Steinberg_kInvalidArgument;
-  }
+  if (const Steinberg_tresult r = interfaceRequestCheck(iid != nullptr, obj); r != Steinberg_kResultOk) return r;
   if (uidEquals(iid, Steinberg_FUnknown_iid) || uidEquals(iid, Steinberg_IPluginFactory_iid) ||
       uidEquals(iid, Steinberg_IPluginFactory2_iid) || uidEquals(iid, Steinberg_IPluginFactory3_iid)) {
     *obj = self;

@@ -6,6 +6,7 @@
 
 #include "abi/vst3.h"
 #include "descriptor/identity.h"
+#include "vst3/record.h"
 #include "vst3/controller.h"
 #include "vst3/processor.h"
 
@@ -23,11 +24,8 @@
 static Steinberg_tresult KV_VST3_API factoryCreateInstance(void* self, Steinberg_FIDString cid, Steinberg_FIDString iid,
                                                            void** obj) {
   (void)self;
-  if (obj == nullptr) return Steinberg_kInvalidArgument;
-  if (cid == nullptr || iid == nullptr) {
-    *obj = nullptr;
-    return Steinberg_kInvalidArgument;
-  }
+  if (const Steinberg_tresult r = interfaceRequestCheck(cid != nullptr && iid != nullptr, obj); r != Steinberg_kResultOk)
+    return r;
   const bool baseInterface = uidEquals(iid, Steinberg_FUnknown_iid) || uidEquals(iid, Steinberg_IPluginBase_iid);
   if (uidEquals(cid, dataPluginCID)) {
     if (!baseInterface && !uidEquals(iid, Steinberg_Vst_IComponent_iid)) return Steinberg_kNoInterface;

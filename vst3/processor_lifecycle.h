@@ -19,11 +19,7 @@
 // reference, or null and kNoInterface. A null out-pointer gives
 // kInvalidArgument, a null iid kInvalidArgument with null stored. [any thread]
 static Steinberg_tresult pluginQueryInterface(pluginInstance* p, const Steinberg_TUID iid, void** obj) {
-  if (obj == nullptr) return Steinberg_kInvalidArgument;
-  if (iid == nullptr) {
-    *obj = nullptr;
-    return Steinberg_kInvalidArgument;
-  }
+  if (const Steinberg_tresult r = interfaceRequestCheck(iid != nullptr, obj); r != Steinberg_kResultOk) return r;
   if (uidEquals(iid, Steinberg_FUnknown_iid) || uidEquals(iid, Steinberg_IPluginBase_iid) ||
       uidEquals(iid, Steinberg_Vst_IComponent_iid)) {
     *obj = &p->vtblIComponent;

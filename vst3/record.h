@@ -8,6 +8,8 @@
 
 #include <stddef.h>
 
+#include "abi/vst3.h"
+
 #define KV_RECORD_OF(Type, field, iface) (reinterpret_cast<Type*>(reinterpret_cast<char*>(iface) - offsetof(Type, field)))
 
 // Marks a function as one of the module's exports (everything else is hidden;
@@ -17,3 +19,16 @@
 #else
 #define KV_EXPORT __attribute__((visibility("default")))
 #endif
+
+// The check a call that hands out an interface makes first (queryInterface,
+// createInstance): kResultOk when the out-pointer obj and every ID it names
+// are there (idsThere); otherwise kInvalidArgument, with null stored in *obj
+// when obj itself is there. [any thread]
+static inline Steinberg_tresult interfaceRequestCheck(bool idsThere, void** obj) {
+  if (obj == nullptr) return Steinberg_kInvalidArgument;
+  if (!idsThere) {
+    *obj = nullptr;
+    return Steinberg_kInvalidArgument;
+  }
+  return Steinberg_kResultOk;
+}

@@ -33,6 +33,7 @@
 #include "host/process_block.h"
 #include "abi/vst3.h"
 #include "vst3/denormals.h"
+#include "vst3/sync_flag.h"
 
 extern "C" Steinberg_IPluginFactory3* KV_VST3_API GetPluginFactory(void);
 
@@ -232,11 +233,9 @@ void BM_engineWithCallFrame(benchmark::State& state) {
   uint8_t flag = 0;
   for (auto _ : state) {
     const uint32_t saved = denormalsOn();
-    if (__atomic_exchange_n(&flag, static_cast<uint8_t>(1), __ATOMIC_SEQ_CST) == 0)
-      __atomic_exchange_n(&flag, static_cast<uint8_t>(0), __ATOMIC_SEQ_CST);
+    if (syncFlagExchange(&flag, 1) == 0) syncFlagExchange(&flag, 0);
     const bool restartDue = rig.render();
-    if (__atomic_exchange_n(&flag, static_cast<uint8_t>(1), __ATOMIC_SEQ_CST) == 0)
-      __atomic_exchange_n(&flag, static_cast<uint8_t>(0), __ATOMIC_SEQ_CST);
+    if (syncFlagExchange(&flag, 1) == 0) syncFlagExchange(&flag, 0);
     benchmark::DoNotOptimize(engineGetParameter(rig.engine(), 2));
     denormalsRestore(saved);
     benchmark::DoNotOptimize(rig.output());
