@@ -293,7 +293,7 @@ def gzip_file(source, target):
         f.write(data)
 
 
-def fill_bundles_package(platform, stage, root, doc):
+def fill_bundles_package(_platform, stage, root, doc):
     """The bundles in /usr/lib/vst3; CHANGELOG.md as the upstream changelog,
     the user guide and the example beside the copyright."""
     shutil.copytree(os.path.join(stage, "lib", "vst3"), os.path.join(root, "usr", "lib", "vst3"))
@@ -306,7 +306,7 @@ def fill_bundles_package(platform, stage, root, doc):
             "    guide and an example MIDI file."], []
 
 
-def fill_kvhost_package(platform, stage, root, doc):
+def fill_kvhost_package(_platform, stage, root, doc):
     """kvhost in /usr/bin with its manual page; it depends on the bundles."""
     os.makedirs(os.path.join(root, "usr", "bin"))
     shutil.copy2(os.path.join(stage, "bin", "kvhost"), os.path.join(root, "usr", "bin", "kvhost"))
@@ -402,7 +402,7 @@ def write_sums(output, names):
 
 
 def package(platform, work, output, jobs, epoch, env):
-    """Builds one platform and writes its files into output; returns their names."""
+    """Builds one platform and writes its files (release.package_files) into output."""
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     build, stage = build_and_stage(platform, work, jobs, env)
@@ -413,7 +413,6 @@ def package(platform, work, output, jobs, epoch, env):
     writer(top, os.path.join(output, release.archive_name(platform)), epoch)
     for deb in release.deb_packages(platform):
         write_deb(deb, platform, stage, work, os.path.join(output, release.deb_name(deb, platform)), epoch, env)
-    return release.package_files(platform)
 
 
 def main():

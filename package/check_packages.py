@@ -157,7 +157,7 @@ def read_archive(path):
 
 
 def check_modes(checks, where, found):
-    """Every folder 0755, every file 0644 or (a program in bin/) 0755."""
+    """Every folder 0755, every file 0644 or (a program: release.is_program) 0755."""
     for name, (_, _, _, mode, data) in found.items():
         expected = 0o755 if data is None or release.is_program(name) else 0o644
         checks.expect(mode == expected, f"{where}: {name} has mode {mode:04o}, expected {expected:04o}")

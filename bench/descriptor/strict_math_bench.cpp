@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "descriptor/parameters.h"
 #include "descriptor/strict_math.h"
 
 namespace {
@@ -44,15 +45,18 @@ double libLog(double x) { return log(x); }
 
 }  // namespace
 
+// The Master tune record: the arguments its mapping gives exp and log.
+constexpr const parameterData& kTune = parameterInData[parameterSlotOfId(paramIdMasterTune)];
+
 #define RACE(f, name, lo, hi)                                         \
   void BM_##name(benchmark::State& state) { race<f>(state, lo, hi); } \
   BENCHMARK(BM_##name)
 
-RACE(strictExp, strictExp_masterTune, 0.0, 0.11552453009332472);
-RACE(libExp, exp_masterTune, 0.0, 0.11552453009332472);
+RACE(strictExp, strictExp_masterTune, 0.0, kTune.logSpan);
+RACE(libExp, exp_masterTune, 0.0, kTune.logSpan);
 RACE(strictExp, strictExp_wide, -700.0, 700.0);
 RACE(libExp, exp_wide, -700.0, 700.0);
-RACE(strictLog, strictLog_masterTune, 1.0, 1.1224620483093730);
-RACE(libLog, log_masterTune, 1.0, 1.1224620483093730);
+RACE(strictLog, strictLog_masterTune, 1.0, kTune.maxValue / kTune.minValue);
+RACE(libLog, log_masterTune, 1.0, kTune.maxValue / kTune.minValue);
 RACE(strictLog, strictLog_wide, 1e-3, 1e3);
 RACE(libLog, log_wide, 1e-3, 1e3);

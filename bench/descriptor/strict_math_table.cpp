@@ -18,12 +18,17 @@
 
 #include <random>
 
+#include "descriptor/parameters.h"
 #include "descriptor/strict_math.h"
+#include "tests/support/bits.h"
 
 extern "C" __float128 expq(__float128);
 extern "C" __float128 logq(__float128);
 
 namespace {
+
+// The Master tune record: the arguments its mapping gives exp and log.
+constexpr const parameterData& kTune = parameterInData[parameterSlotOfId(paramIdMasterTune)];
 
 // Error of `got` in ulps of the double nearest `ref` (subnormal ulps below
 // the normal range); 0 for a result that is infinite or exactly 0 where the
@@ -36,12 +41,6 @@ double ulpError(double got, __float128 ref) {
   frexp(nearest, &e);  // nearest in [2^(e-1), 2^e)
   const int ulpExponent = e - 53 < -1074 ? -1074 : e - 53;
   return static_cast<double>((static_cast<__float128>(got) - ref) / static_cast<__float128>(ldexp(1.0, ulpExponent)));
-}
-
-uint64_t bitsOf(double x) {
-  uint64_t b;
-  memcpy(&b, &x, sizeof b);
-  return b;
 }
 
 struct Range {
@@ -94,11 +93,11 @@ int main(int argc, char** argv) {
   const long count = argc > 1 ? atol(argv[1]) : 1000000;
   std::mt19937_64 g(argc > 2 ? strtoull(argv[2], nullptr, 0) : 27);
   const Range ranges[] = {
-      {"exp, Master tune (0 … logSpan)", true, 0.0, 0.11552453009332472},
+      {"exp, Master tune (0 … logSpan)", true, 0.0, kTune.logSpan},
       {"exp, -1 … 1", true, -1.0, 1.0},
       {"exp, -745 … 709.78", true, -745.0, 709.78},
       {"exp, any double below 746", true, 0.0, 0.0},
-      {"log, Master tune (1 … max / min)", false, 1.0, 1.1224620483093730},
+      {"log, Master tune (1 … max / min)", false, 1.0, kTune.maxValue / kTune.minValue},
       {"log, 0.5 … 2", false, 0.5, 2.0},
       {"log, any positive double", false, 0.0, 0.0},
   };

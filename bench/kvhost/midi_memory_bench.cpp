@@ -21,13 +21,15 @@
 
 namespace {
 
-std::string generateSong(size_t bytes) {
+// A song of about `bytes` bytes: one track of notes; *notes is their count.
+std::string generateSong(size_t bytes, size_t* notes) {
   const char header[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, char(0xE7), 40};
   const std::string first("\x00\x90\x3C\x40\x01\x3C\x00", 7), note("\x00\x3C\x40\x01\x3C\x00", 6), end("\x00\xFF\x2F\x00", 4);
-  const size_t notes = (bytes - sizeof header - 8 - first.size() - end.size()) / note.size();
+  const size_t more = (bytes - sizeof header - 8 - first.size() - end.size()) / note.size();
   std::string body = first;
-  body.reserve(first.size() + notes * note.size() + end.size());
-  for (size_t i = 0; i < notes; ++i) body += note;
+  body.reserve(first.size() + more * note.size() + end.size());
+  for (size_t i = 0; i < more; ++i) body += note;
+  *notes = 1 + more;
   body += end;
   const size_t n = body.size();
   return std::string(header, sizeof header) + "MTrk" + std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)} + body;
@@ -53,7 +55,8 @@ void BM_RenderLargeMidiFile(benchmark::State& state) {
   const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
   char path[] = "/tmp/kvhost_bench_XXXXXX";
   const int fd = mkstemp(path);
-  const std::string song = generateSong(bytes);
+  size_t notes = 0;
+  const std::string song = generateSong(bytes, &notes);
   if (fd < 0 || write(fd, song.data(), song.size()) != static_cast<ssize_t>(song.size())) {
     state.SkipWithError("cannot write the generated MIDI file");
     return;
@@ -69,7 +72,7 @@ void BM_RenderLargeMidiFile(benchmark::State& state) {
   unlink(path);
   state.counters["peak_MiB"] = static_cast<double>(peak) / 1024.0;
   state.counters["peak_per_file_byte"] = static_cast<double>(peak) * 1024.0 / static_cast<double>(bytes);
-  state.counters["notes"] = static_cast<double>((bytes - 33) / 6);
+  state.counters["notes"] = static_cast<double>(notes);
 }
 
 BENCHMARK(BM_RenderLargeMidiFile)->Arg(8)->Arg(64)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

@@ -233,9 +233,9 @@ void BM_engineWithCallFrame(benchmark::State& state) {
   uint8_t flag = 0;
   for (auto _ : state) {
     const uint32_t saved = denormalsOn();
-    if (syncFlagExchange(&flag, 1) == 0) syncFlagExchange(&flag, 0);
+    if (syncFlagTry(&flag)) syncFlagRelease(&flag);
     const bool restartDue = rig.render();
-    if (syncFlagExchange(&flag, 1) == 0) syncFlagExchange(&flag, 0);
+    if (syncFlagTry(&flag)) syncFlagRelease(&flag);
     benchmark::DoNotOptimize(engineGetParameter(rig.engine(), 2));
     denormalsRestore(saved);
     benchmark::DoNotOptimize(rig.output());

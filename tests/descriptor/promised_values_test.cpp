@@ -13,6 +13,7 @@
 #include "descriptor/parameters.h"
 #include "descriptor/state_blob.h"
 #include "support/bits.h"
+#include "tests/support/parameter_facts.h"
 
 namespace {
 
@@ -75,11 +76,7 @@ TEST(PromisedValues, TheParameterTableAndTheDefaultState) {
     EXPECT_EQ((r.flags & paramFlagLogarithmic) != 0, want.logarithmic);
   }
 
-  float defaults[parameterInCount];
-  for (size_t i = 0; i < parameterInCount; ++i) defaults[i] = static_cast<float>(parameterInData[i].defaultValue);
-  uint8_t blob[stateBlobSize];
-  stateBlobEncode(defaults, blob);
-  EXPECT_EQ(std::vector<uint8_t>(blob, blob + stateBlobSize), kDefaultState) << "the state saved at the defaults";
+  EXPECT_EQ(defaultStateBlob(), kDefaultState) << "the state saved at the defaults";
 
   if (HasFailure()) {
     ADD_FAILURE() << "A value the product promises has changed. If that is meant, write the new value into kPromises "

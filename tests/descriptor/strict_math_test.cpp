@@ -107,7 +107,7 @@ TEST(StrictMath, SpecialValues) {
 // The Master tune mappings that two C libraries gave differently: the
 // stored float32 and the value read back.
 TEST(StrictMath, MasterTuneMapsToTheSameBitsEverywhere) {
-  const parameterData& tune = parameterInData[1];
+  const parameterData& tune = parameterInData[parameterSlotOfId(paramIdMasterTune)];
   // e^x lies 0.49995 ulp below a double here; one ulp more rounds the plain
   // value to the next float32.
   EXPECT_EQ(bitsOf(static_cast<float>(paramStoredValue(tune, 0.00046633909002016403))), 0x43cfa9ddu);

@@ -10,22 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "performance.h"
+#include "tests/support/fnv1a.h"
 
 namespace {
 
 const uint64_t kGoldenHash = 0x58428d8c1730f7e1ull;
-
-uint64_t fnv1a(uint64_t h, const std::vector<float>& v) {
-  for (float x : v) {
-    uint32_t u;
-    memcpy(&u, &x, sizeof u);
-    for (int b = 0; b < 4; ++b) {
-      h ^= (u >> (8 * b)) & 0xFFu;
-      h *= 0x100000001b3ull;
-    }
-  }
-  return h;
-}
 
 class EngineFlavours : public testing::Test {
  protected:
@@ -63,7 +52,10 @@ TEST_F(EngineFlavours, PerformanceIsAudible) {
 }
 
 TEST_F(EngineFlavours, MatchGoldenHash) {
-  const uint64_t h = fnv1a(fnv1a(0xcbf29ce484222325ull, function_.audio), function_.levels);
+  Fnv1a64 digest;  // the audio, then the Level readings, as their bytes
+  digest.add(function_.audio.data(), function_.audio.size() * sizeof(float));
+  digest.add(function_.levels.data(), function_.levels.size() * sizeof(float));
+  const uint64_t h = digest.value();
   EXPECT_EQ(h, kGoldenHash) << "render hash is 0x" << std::hex << h
                             << "\nThe engine's sound changed. If that is meant, run tools/update-golden: it writes the new hash "
                                "and the new digests, and shows old and new; say in the commit why the sound changed.";

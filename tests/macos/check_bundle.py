@@ -54,12 +54,18 @@ CS_SUPERBLOB, CS_CODEDIRECTORY, CS_SLOT_CODEDIRECTORY, CS_HASHTYPE_SHA256 = 0xFA
 FUSED_MULTIPLY_ADD = re.compile(r"\s(v?fn?m(add|sub)[a-z0-9]*|fml[as])\s[^\n]*")
 LIBSYSTEM = "/usr/lib/libSystem.B.dylib"
 CXX_RUNTIME = re.compile(r"^(__Z|___cxa_|___gxx_|__Unwind_|___cxx)")
-# The C library's maths functions (the names of tests/support/math_functions.cmake,
-# with macOS's leading underscore).
-MATH_FUNCTION = re.compile(
-    r"^_(a?sinh?|a?cosh?|a?tanh?|atan2|exp|exp2|expm1|log|log2|log10|log1p|logb|pow|sqrt|cbrt|hypot"
-    r"|floor|ceil|trunc|round|lround|llround|rint|lrint|llrint|nearbyint|fmod|remainder|remquo"
-    r"|modf|frexp|ldexp|scalbn|scalbln|ilogb|fma|fmin|fmax|fdim|erfc?|tgamma|lgamma|sincos)[fl]?$")
+
+
+def math_function_pattern():
+    """The C library's maths functions (tests/support/math_functions.txt), as Mach-O
+    names: with macOS's leading underscore."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "math_functions.txt")
+    with open(path, encoding="utf-8") as f:
+        names = [line.strip() for line in f if line.strip() and not line.startswith("#")]
+    return re.compile(r"^_(" + "|".join(names) + r")[fl]?$")
+
+
+MATH_FUNCTION = math_function_pattern()
 
 
 def run(*command):

@@ -532,7 +532,7 @@ class HostSession {
   }
 
   void loadState() {
-    kvhost::MemoryStream s(stateBytes(r_, lastSaved_, o_));
+    kvhost::MemoryStream s(stateBytes(r_, lastSaved_));
     readFaults(s);
     noteBytes("gave", s.bytes());
     h_.tag('T');
@@ -679,7 +679,7 @@ class HostSession {
         break;
       }
       case 8: {
-        kvhost::MemoryStream s(stateBytes(r_, lastSaved_, o_));
+        kvhost::MemoryStream s(stateBytes(r_, lastSaved_));
         readFaults(s);
         noteBytes("gave", s.bytes());
         h_.result(c->lpVtbl->setComponentState(c, s.stream()));

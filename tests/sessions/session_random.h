@@ -40,8 +40,6 @@ class SessionRandom {
   bool oneIn(uint32_t n) { return below(n) == 0; }
   // A double in [0, 1) on a grid of 2^-53: exact.
   double unit() { return static_cast<double>(static_cast<int64_t>(next() >> 11)) * 0x1p-53; }
-  // A float's or a double's worth of random bits.
-  uint32_t bits32() { return static_cast<uint32_t>(next() >> 32); }
 
   template <typename T, size_t N>
   const T& pick(const T (&table)[N]) {

@@ -5,6 +5,8 @@
 
 #include <limits>
 
+#include "tests/support/parameter_facts.h"
+
 namespace kvsessions {
 
 namespace {
@@ -17,8 +19,8 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInff = std::numeric_limits<float>::infinity();
 
-constexpr double kTuneMin = 415.304697579945;
-constexpr double kTuneMax = 466.1637615180899;
+const double kTuneMin = parameterRecordOf(paramIdMasterTune).minValue;
+const double kTuneMax = parameterRecordOf(paramIdMasterTune).maxValue;
 
 }  // namespace
 
@@ -159,13 +161,7 @@ float velocity(SessionRandom& r, const SessionOptions& o) {
   }
 }
 
-std::vector<uint8_t> stateBytes(SessionRandom& r, const std::vector<uint8_t>& lastSaved, const SessionOptions&) {
-  auto blob = [](float volume, float tune) {
-    std::vector<uint8_t> bytes(8);
-    memcpy(bytes.data(), &volume, 4);
-    memcpy(bytes.data() + 4, &tune, 4);
-    return bytes;
-  };
+std::vector<uint8_t> stateBytes(SessionRandom& r, const std::vector<uint8_t>& lastSaved) {
   static const float edges[][2] = {{50.0f, 440.0f},   {0.0f, 415.3047f},   {100.0f, 466.16376f}, {200.0f, 1000.0f},
                                    {-5.0f, 0.0f},     {0x1p-126f, 440.0f}, {1e-40f, 440.0f},     {1e-35f, 440.0f},
                                    {99.99f, 466.16f}, {-0.0f, 440.0f},     {kInff, -kInff},      {kNaNf, 440.0f},
@@ -177,7 +173,7 @@ std::vector<uint8_t> stateBytes(SessionRandom& r, const std::vector<uint8_t>& la
       [[fallthrough]];
     case 1: {
       const float* pair = r.pick(edges);
-      return blob(pair[0], pair[1]);
+      return stateBlobOf(pair[0], pair[1]);
     }
     case 2: {
       static const size_t lengths[] = {0, 4, 7, 9, 12, 16};
@@ -192,7 +188,7 @@ std::vector<uint8_t> stateBytes(SessionRandom& r, const std::vector<uint8_t>& la
     }
     default: {
       const float volume = static_cast<float>(-10.0 + 120.0 * r.unit());
-      return blob(volume, static_cast<float>(400.0 + 80.0 * r.unit()));
+      return stateBlobOf(volume, static_cast<float>(400.0 + 80.0 * r.unit()));
     }
   }
 }

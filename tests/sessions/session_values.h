@@ -52,7 +52,7 @@ double plainValue(SessionRandom& r, Steinberg_Vst_ParamID id, const SessionOptio
 float velocity(SessionRandom& r, const SessionOptions& o);
 // A component state: the last one the processor saved (when there is one),
 // edge values, random values and bytes, wrong lengths.
-std::vector<uint8_t> stateBytes(SessionRandom& r, const std::vector<uint8_t>& lastSaved, const SessionOptions& o);
+std::vector<uint8_t> stateBytes(SessionRandom& r, const std::vector<uint8_t>& lastSaved);
 // A text a user might type for parameter id: digits, a point, a sign, a unit
 // or stray letters after the number.
 std::u16string valueText(SessionRandom& r, Steinberg_Vst_ParamID id, const SessionOptions& o);

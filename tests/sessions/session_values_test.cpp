@@ -38,7 +38,7 @@ uint64_t drawsDigest(const SessionOptions& o, int n) {
     h.value(kvsessions::normalizedValue(r, o));
     h.value(kvsessions::plainValue(r, id, o));
     h.value(kvsessions::velocity(r, o));
-    const std::vector<uint8_t> state = kvsessions::stateBytes(r, saved, o);
+    const std::vector<uint8_t> state = kvsessions::stateBytes(r, saved);
     h.value(static_cast<uint64_t>(state.size()));
     h.bytes(state.data(), state.size());
     const std::u16string text = kvsessions::valueText(r, id, o);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "descriptor/parameters.h"
+#include "descriptor/state_blob.h"
 #include "tests/support/state_cases.h"
 
 // The data record of the real parameter `id` (an input or Level).
@@ -29,5 +30,9 @@ inline float parameterDefaultFloatOf(Steinberg_Vst_ParamID id) { return static_c
 
 // The state a fresh processor saves: every input at its default.
 inline std::vector<uint8_t> defaultStateBlob() {
-  return stateBlobOf(parameterDefaultFloatOf(paramIdVolume), parameterDefaultFloatOf(paramIdMasterTune));
+  float defaults[parameterInCount];
+  for (size_t i = 0; i < parameterInCount; ++i) defaults[i] = static_cast<float>(parameterInData[i].defaultValue);
+  uint8_t blob[stateBlobSize];
+  stateBlobEncode(defaults, blob);
+  return std::vector<uint8_t>(blob, blob + stateBlobSize);
 }

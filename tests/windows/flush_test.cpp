@@ -12,6 +12,8 @@
 #include "host/memory_stream.h"
 #include "host/process_block.h"
 #include "tests/support/bits.h"
+#include "tests/support/fnv1a.h"
+#include "tests/support/state_cases.h"
 #include "tests/windows/instance_test.h"
 #include "tests/windows/module_flavours.h"
 #include "tests/windows/module_instance.h"
@@ -24,21 +26,16 @@ class Flush : public kvwin::InstanceTest {
  protected:
   // setState with Volume (plain %) and Master tune 440 Hz.
   void restoreVolume(uint32_t volumeBits) {
-    std::vector<uint8_t> blob(8);
-    const uint32_t words[2] = {volumeBits, 0x43dc0000u};  // little-endian float32s
-    for (size_t i = 0; i < 8; ++i) blob[i] = static_cast<uint8_t>(words[i / 4] >> (8 * (i % 4)));
-    kvhost::MemoryStream s(blob);
+    kvhost::MemoryStream s(stateBlobOf(floatOfBits(volumeBits), 440.0f));
     ASSERT_EQ(plugin->component->lpVtbl->setState(plugin->component, s.stream()), Steinberg_kResultOk);
   }
 };
 
+// FNV-1a over n samples' bits.
 uint64_t hashOf(const float* x, size_t n) {
-  uint64_t h = 14695981039346656037u;  // FNV-1a over the samples' bits
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t b = bitsOf(x[i]);
-    for (int k = 0; k < 4; ++k) h = (h ^ ((b >> (8 * k)) & 0xFFu)) * 1099511628211u;
-  }
-  return h;
+  Fnv1a64 digest;
+  digest.add(x, n * sizeof(float));
+  return digest.value();
 }
 
 // Volume glides from 3.0926e-11 % (gain 2.93e-38) to 2.6000386e-11 %

@@ -224,13 +224,19 @@ TEST_P(HostEdges, SixtyFourBitSamplesAreRefused) {
 // outside the table has the range 0 … 1 of a normalized value.
 TEST_P(HostEdges, EveryValueHandedBackIsFiniteAndInItsRange) {
   Steinberg_Vst_IEditController* c = plugin->controller;
+  const parameterData& volume = parameterRecordOf(paramIdVolume);
+  const parameterData& tune = parameterRecordOf(paramIdMasterTune);
+  const parameterData& level = parameterRecordOf(paramIdLevel);
   const struct {
     Steinberg_Vst_ParamID id;
     double low, high;  // the plain range
   } params[] = {
-      {paramIdVolume, 0.0, 100.0},  {paramIdMasterTune, 415.304697579945, 466.1637615180899},
-      {paramIdLevel, -60.0, 0.0},   {paramIdChannelPressure, 0.0, 1.0},
-      {paramIdPitchBend, 0.0, 1.0}, {paramIdModWheel, 0.0, 1.0},
+      {paramIdVolume, volume.minValue, volume.maxValue},
+      {paramIdMasterTune, tune.minValue, tune.maxValue},
+      {paramIdLevel, level.minValue, level.maxValue},
+      {paramIdChannelPressure, 0.0, 1.0},
+      {paramIdPitchBend, 0.0, 1.0},
+      {paramIdModWheel, 0.0, 1.0},
       {0x12345678, 0.0, 1.0},
   };
   const double inputs[] = {NAN,     -NAN, INFINITY, -INFINITY, 1e300, -1e300, DBL_MAX, -DBL_MAX, 4.9e-324, -4.9e-324,

@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr Steinberg_Vst_CtrlNumber paramIdModWheel = 1;
-
 class NullArguments : public kvwin::InstanceTest {
  protected:
   // References an object holds, read as a host can: one more and one less.
@@ -148,7 +146,8 @@ TEST_P(NullArguments, EverySlotThatTakesAPointerRefusesNull) {
        Steinberg_kInvalidArgument, false},
       {"setComponentHandler(null)", [&] { return E.setComponentHandler(e, nullptr); }, Steinberg_kResultOk, false},
       {"getMidiControllerAssignment(mod wheel, null)",
-       [&] { return M.getMidiControllerAssignment(m, 0, 0, paramIdModWheel, nullptr); }, Steinberg_kInvalidArgument, false},
+       [&] { return M.getMidiControllerAssignment(m, 0, 0, Steinberg_Vst_ControllerNumbers_kCtrlModWheel, nullptr); },
+       Steinberg_kInvalidArgument, false},
   };
   for (const Case& k : cases) {
     out = reinterpret_cast<void*>(0x5A5A);

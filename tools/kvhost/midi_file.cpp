@@ -9,6 +9,7 @@
 
 #include "tools/kvhost/host_error.h"
 #include "tools/kvhost/midi_reader.h"
+#include "tools/kvhost/text.h"
 
 namespace kvhost {
 
@@ -43,12 +44,6 @@ std::string readWhole(const std::string& path) {
   if (failed) throw cannot(err);
   if (bytes.size() > kMaxMidiFileBytes) throw HostError(tooLarge(path));
   return bytes;
-}
-
-std::string secondsText(double s) {
-  char text[32];
-  snprintf(text, sizeof text, "%.3f", s);
-  return text;
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "host/event_list.h"
 #include "tools/kvhost/host_error.h"
 #include "tools/kvhost/parameters.h"
 #include "tools/kvhost/text.h"
@@ -15,12 +14,6 @@ namespace kvhost {
 namespace {
 
 int64_t toSample(double seconds, long long rate) { return llround(seconds * static_cast<double>(rate)); }
-
-std::string secondsText(double s) {
-  char text[32];
-  snprintf(text, sizeof text, "%.3f", s);
-  return text;
-}
 
 // True when typed, rounded to the decimals of printed (a number as the
 // controller prints it), reads as printed.

@@ -218,13 +218,13 @@ void runRender(const RenderOptions& o) {
   // The state file, then the starting values over it, before activation.
   std::vector<uint8_t> state;
   if (!o.stateFile.empty() && readStateFile(o.stateFile, state)) {
-    const std::string fault = stateFault(state, params);
-    if (!fault.empty())
-      throw HostError("the plug-in refuses the state file " + o.stateFile + ": not a state of this plug-in: " + fault);
     try {
       inst.loadState(state);
     } catch (const HostError& e) {
-      throw HostError("the plug-in refuses the state file " + o.stateFile + ": " + e.what());
+      // The plug-in's verdict, put in words where the bytes show why.
+      const std::string fault = stateFault(state, params);
+      throw HostError("the plug-in refuses the state file " + o.stateFile + ": " +
+                      (fault.empty() ? std::string(e.what()) : "not a state of this plug-in: " + fault));
     }
   }
   if (!perf.start.empty()) inst.loadState(stateWithValues(inst.saveState(), controller, params, perf.start));

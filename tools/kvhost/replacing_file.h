@@ -49,8 +49,6 @@ class ReplacingFile {
 
   // One line for the user when the file is written in place; else empty.
   const std::string& warning() const { return warning_; }
-  // The file the bytes go to, its links followed.
-  const std::string& target() const { return target_; }
   // Throws HostError "cannot write <what>: <why>".
   [[noreturn]] void fail(const std::string& why) const;
 

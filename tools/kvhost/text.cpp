@@ -114,6 +114,12 @@ std::string cidWords(const Steinberg_TUID cid) {
   return text;
 }
 
+std::string secondsText(double s) {
+  char text[32];
+  snprintf(text, sizeof text, "%.3f", s);
+  return text;
+}
+
 std::string numberText(double v) {
   if (!isfinite(v)) return "null";
   char text[40];

@@ -25,6 +25,9 @@ std::string cidHex(const Steinberg_TUID cid);
 // The same four words, separated by spaces.
 std::string cidWords(const Steinberg_TUID cid);
 
+// Seconds with three decimals ("1.500"), as the host's messages give times.
+std::string secondsText(double s);
+
 // A double as the shortest text that reads back as the same value;
 // non-finite values as null.
 std::string numberText(double v);
