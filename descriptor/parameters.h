@@ -1,10 +1,12 @@
 // Buses, parameters and the rules that map parameter values between their
 // normalized (0 … 1) and plain forms. Shared by both flavours.
 //
-// Every fact about a parameter is written once, in the four tables below
-// (parameterInfo, parameterInData, parameterOutData, parameterInfoToDataIndex);
-// counts, the slot of an ID and every default elsewhere are derived from them
-// and checked at compile time at the end of this file.
+// Every fact about a parameter is written once, in its row of
+// parameterTable below (and its ID in the ID list). The tables the
+// controller and processor read (parameterInfo, parameterInData,
+// parameterOutData, parameterInfoToDataIndex), the counts, the slot of an ID
+// and the saved state's layout are derived from it, and the checks at the
+// end of this file fail the build when the rows disagree.
 #pragma once
 
 #include <stddef.h>
@@ -30,6 +32,8 @@ inline constexpr Steinberg_Vst_SpeakerArrangement dataOutputArrangement = Steinb
 
 // ---- Parameter IDs --------------------------------------------------------
 
+// A random 32-bit number each, never one used before: hosts store automation
+// and projects by ID, so a shipped ID never changes.
 enum : Steinberg_Vst_ParamID {
   paramIdVolume = 0x06DC463A,
   paramIdMasterTune = 0x7C106F15,
@@ -39,27 +43,9 @@ enum : Steinberg_Vst_ParamID {
   paramIdModWheel = 0x0FAD1EC0,
 };
 
-// ---- Parameter table: the index here is the index the controller reports ---
+// ---- The parameter table: one row per parameter ---------------------------
 
-inline constexpr Steinberg_int32 kAutomate = Steinberg_Vst_ParameterInfo_kCanAutomate;
-inline constexpr Steinberg_int32 kHiddenAutomate =
-    Steinberg_Vst_ParameterInfo_kCanAutomate | Steinberg_Vst_ParameterInfo_kIsHidden;
-
-inline constexpr Steinberg_Vst_ParameterInfo parameterInfo[] = {
-    {paramIdVolume, u"Volume", u"Volume", u"%", 0, 0.5, Steinberg_Vst_kRootUnitId, kAutomate},
-    {paramIdMasterTune, u"Master tune", u"Master tune", u"Hz", 0, 0.5, Steinberg_Vst_kRootUnitId, kAutomate},
-    {paramIdLevel, u"Level", u"Level", u"dB", 0, 0.0, Steinberg_Vst_kRootUnitId, Steinberg_Vst_ParameterInfo_kIsReadOnly},
-    {paramIdChannelPressure, u"MIDI input Channel Pressure", u"MIDI input Chan Pres", u"", 0, 0.0, Steinberg_Vst_kRootUnitId,
-     kHiddenAutomate},
-    {paramIdPitchBend, u"MIDI input Pitch Bend", u"MIDI input Pitch Bend", u"", 0, 0.5, Steinberg_Vst_kRootUnitId,
-     kHiddenAutomate},
-    {paramIdModWheel, u"MIDI input Mod Wheel", u"MIDI input Mod Wheel", u"", 0, 0.0, Steinberg_Vst_kRootUnitId, kHiddenAutomate},
-};
-inline constexpr size_t parameterCount = std::size(parameterInfo);
-
-// ---- Data records of the real parameters -----------------------------------
-
-// Bits of parameterData::flags.
+// Bits of parameterData::flags, the mapping and rounding of a value.
 enum : uint32_t {
   paramFlagBoolean = 1,      // stored value is 1.0 or 0.0
   paramFlagBoolean2 = 2,     // treated exactly like paramFlagBoolean
@@ -67,6 +53,126 @@ enum : uint32_t {
   paramFlagLogarithmic = 8,  // plain = min × e^(logSpan × normalized)
 };
 
+// What a parameter is: an input the host sets, the output the processor
+// reports, or a hidden target of the controller's MIDI mapping.
+enum class ParameterRole : uint8_t { input, output, midi };
+
+// Place in the saved state of a row that is not saved.
+inline constexpr int kNotSaved = -1;
+
+// One parameter: what the controller reports of it (id … flags), and for an
+// input or an output its data record (engineIndex … logSpan) and, for a saved
+// input, its place in the state.
+struct ParameterRow {
+  ParameterRole role;
+  Steinberg_Vst_ParamID id;
+  const char16_t* title;
+  const char16_t* shortTitle;
+  const char16_t* units;
+  Steinberg_int32 flags;     // kCanAutomate, kIsReadOnly, kIsHidden
+  double defaultNormalized;  // the plain default's normalized value
+  size_t engineIndex;        // index inside the synth engine
+  double minValue;           // plain minimum
+  double maxValue;           // plain maximum
+  double defaultValue;       // plain default
+  uint32_t mapFlags;         // paramFlag* bits
+  double logSpan;            // ln(maxValue / minValue) when logarithmic, else 0 (stored, not recomputed)
+  int statePlace;            // 0, 1, … in the saved state, or kNotSaved
+};
+
+// The row of an input: automatable, saved at `place` in the state (an input
+// added later takes the next free place, so older states still load).
+constexpr ParameterRow inputParameter(Steinberg_Vst_ParamID id, const char16_t* title, const char16_t* shortTitle,
+                                      const char16_t* units, double defaultNormalized, size_t engineIndex, double minValue,
+                                      double maxValue, double defaultValue, uint32_t mapFlags, double logSpan, int place) {
+  return {ParameterRole::input,
+          id,
+          title,
+          shortTitle,
+          units,
+          Steinberg_Vst_ParameterInfo_kCanAutomate,
+          defaultNormalized,
+          engineIndex,
+          minValue,
+          maxValue,
+          defaultValue,
+          mapFlags,
+          logSpan,
+          place};
+}
+// The row of an output: read-only, reported by the processor, not saved.
+constexpr ParameterRow outputParameter(Steinberg_Vst_ParamID id, const char16_t* title, const char16_t* shortTitle,
+                                       const char16_t* units, double defaultNormalized, size_t engineIndex, double minValue,
+                                       double maxValue, double defaultValue) {
+  return {ParameterRole::output,
+          id,
+          title,
+          shortTitle,
+          units,
+          Steinberg_Vst_ParameterInfo_kIsReadOnly,
+          defaultNormalized,
+          engineIndex,
+          minValue,
+          maxValue,
+          defaultValue,
+          0,
+          0.0,
+          kNotSaved};
+}
+// The row of a MIDI pseudo-parameter: hidden, automatable, no data record.
+constexpr ParameterRow midiParameter(Steinberg_Vst_ParamID id, const char16_t* title, const char16_t* shortTitle,
+                                     double defaultNormalized) {
+  return {ParameterRole::midi,
+          id,
+          title,
+          shortTitle,
+          u"",
+          Steinberg_Vst_ParameterInfo_kCanAutomate | Steinberg_Vst_ParameterInfo_kIsHidden,
+          defaultNormalized,
+          0,
+          0.0,
+          0.0,
+          0.0,
+          0,
+          0.0,
+          kNotSaved};
+}
+
+// The order here is the order the controller reports: inputs and outputs
+// first, the MIDI pseudo-parameters last. Master tune spans one semitone
+// either side of 440 Hz; its logSpan is ln(max / min).
+// clang-format off
+inline constexpr ParameterRow parameterTable[] = {
+    //             id                   title           short title     units  normalized  engine index           min               max                 default  mapping               logSpan              state
+    inputParameter(paramIdVolume,       u"Volume",      u"Volume",      u"%",  0.5,        engineParamVolume,     0.0,              100.0,              50.0,    0,                    0.0,                 0),
+    inputParameter(paramIdMasterTune,   u"Master tune", u"Master tune", u"Hz", 0.5,        engineParamMasterTune, 415.304697579945, 466.1637615180899,  440.0,   paramFlagLogarithmic, 0.11552453009332472, 1),
+    outputParameter(paramIdLevel,       u"Level",       u"Level",       u"dB", 0.0,        engineParamLevel,      -60.0,            0.0,                -60.0),
+    midiParameter(paramIdChannelPressure, u"MIDI input Channel Pressure", u"MIDI input Chan Pres",  0.0),
+    midiParameter(paramIdPitchBend,       u"MIDI input Pitch Bend",       u"MIDI input Pitch Bend", 0.5),
+    midiParameter(paramIdModWheel,        u"MIDI input Mod Wheel",        u"MIDI input Mod Wheel",  0.0),
+};
+// clang-format on
+
+// The number of values the first release saved: every state since holds at
+// least these, the first `stateOldestCount` places. A shorter one is refused.
+inline constexpr size_t stateOldestCount = 2;
+
+// ---- Derived from the table: what the controller, processor and state read -
+
+inline constexpr size_t parameterCount = std::size(parameterTable);
+
+// The number of rows of one role.
+constexpr size_t parameterCountOf(ParameterRole role) {
+  size_t n = 0;
+  for (const ParameterRow& r : parameterTable) n += r.role == role ? 1 : 0;
+  return n;
+}
+inline constexpr size_t parameterInCount = parameterCountOf(ParameterRole::input);
+inline constexpr size_t parameterOutCount = parameterCountOf(ParameterRole::output);
+// The real parameters (inputs and outputs) are the first rows of the table.
+inline constexpr size_t parameterRealCount = parameterInCount + parameterOutCount;
+
+// The data record of a real parameter: its engine index, range and mapping.
 struct parameterData {
   size_t engineIndex;   // parameter index inside the synth engine
   double minValue;      // plain minimum
@@ -76,24 +182,97 @@ struct parameterData {
   double logSpan;       // ln(maxValue / minValue) when logarithmic, else 0 (stored, not recomputed)
 };
 
-// Input parameters: slot 0 Volume (%), slot 1 Master tune (Hz, one semitone
-// either side of 440). The slot is also the value's place in the state blob.
-inline constexpr parameterData parameterInData[] = {
-    {engineParamVolume, 0.0, 100.0, 50.0, 0, 0.0},
-    {engineParamMasterTune, 415.304697579945, 466.1637615180899, 440.0, paramFlagLogarithmic, 0.11552453009332472},
+namespace parameter_tables {
+
+template <typename T, size_t N>
+struct Rows {
+  T rows[N];
 };
-inline constexpr size_t parameterInCount = std::size(parameterInData);
-// Output parameter: Level (dB), reported by the processor.
-inline constexpr parameterData parameterOutData[] = {
-    {engineParamLevel, -60.0, 0.0, -60.0, 0, 0.0},
-};
-inline constexpr size_t parameterOutCount = std::size(parameterOutData);
-// For the real parameters, the first entries of parameterInfo: position of
-// the data record, in parameterOutData for read-only entries, else in
-// parameterInData. The entries after them (the MIDI pseudo-parameters) have
-// no data record.
-inline constexpr size_t parameterInfoToDataIndex[] = {0, 1, 0};
-inline constexpr size_t parameterRealCount = std::size(parameterInfoToDataIndex);
+
+constexpr void copyText(Steinberg_Vst_String128& to, const char16_t* from) {
+  for (size_t k = 0; from[k] != 0 && k + 1 < std::size(to); ++k) to[k] = from[k];
+}
+
+constexpr Rows<Steinberg_Vst_ParameterInfo, parameterCount> infos() {
+  Rows<Steinberg_Vst_ParameterInfo, parameterCount> t{};
+  for (size_t i = 0; i < parameterCount; ++i) {
+    const ParameterRow& r = parameterTable[i];
+    Steinberg_Vst_ParameterInfo& info = t.rows[i];
+    info.id = r.id;
+    copyText(info.title, r.title);
+    copyText(info.shortTitle, r.shortTitle);
+    copyText(info.units, r.units);
+    info.stepCount = 0;
+    info.defaultNormalizedValue = r.defaultNormalized;
+    info.unitId = Steinberg_Vst_kRootUnitId;
+    info.flags = r.flags;
+  }
+  return t;
+}
+
+template <ParameterRole role, size_t N>
+constexpr Rows<parameterData, N> records() {
+  Rows<parameterData, N> t{};
+  size_t n = 0;
+  for (const ParameterRow& r : parameterTable) {
+    if (r.role == role) t.rows[n++] = {r.engineIndex, r.minValue, r.maxValue, r.defaultValue, r.mapFlags, r.logSpan};
+  }
+  return t;
+}
+
+constexpr Rows<size_t, parameterRealCount> dataIndices() {
+  Rows<size_t, parameterRealCount> t{};
+  size_t in = 0, out = 0;
+  for (size_t i = 0; i < parameterRealCount; ++i) {
+    t.rows[i] = parameterTable[i].role == ParameterRole::output ? out++ : in++;
+  }
+  return t;
+}
+
+inline constexpr auto kInfo = infos();
+inline constexpr auto kInData = records<ParameterRole::input, parameterInCount>();
+inline constexpr auto kOutData = records<ParameterRole::output, parameterOutCount>();
+inline constexpr auto kDataIndex = dataIndices();
+
+}  // namespace parameter_tables
+
+// What the controller reports for each row, in the table's order.
+inline constexpr const Steinberg_Vst_ParameterInfo (&parameterInfo)[parameterCount] = parameter_tables::kInfo.rows;
+// The inputs' data records in table order: the slot of an input is its
+// position here, and the processor's and controller's value arrays follow it.
+inline constexpr const parameterData (&parameterInData)[parameterInCount] = parameter_tables::kInData.rows;
+// The outputs' data records (Level), reported by the processor.
+inline constexpr const parameterData (&parameterOutData)[parameterOutCount] = parameter_tables::kOutData.rows;
+// For each real row: the position of its data record, in parameterOutData
+// for an output, else in parameterInData.
+inline constexpr const size_t (&parameterInfoToDataIndex)[parameterRealCount] = parameter_tables::kDataIndex.rows;
+
+// ---- The saved state's layout, from the rows' places ------------------------
+
+// The number of values a state of this release holds: one per saved input.
+constexpr size_t stateCountSaved() {
+  size_t n = 0;
+  for (const ParameterRow& r : parameterTable) n += r.statePlace != kNotSaved ? 1 : 0;
+  return n;
+}
+inline constexpr size_t stateValueCount = stateCountSaved();
+
+namespace parameter_tables {
+constexpr Rows<size_t, stateValueCount> stateSlots() {
+  Rows<size_t, stateValueCount> t{};
+  size_t slot = 0;
+  for (const ParameterRow& r : parameterTable) {
+    if (r.role != ParameterRole::input) continue;
+    if (r.statePlace >= 0 && static_cast<size_t>(r.statePlace) < stateValueCount) t.rows[r.statePlace] = slot;
+    ++slot;
+  }
+  return t;
+}
+inline constexpr auto kStateSlot = stateSlots();
+}  // namespace parameter_tables
+
+// The input slot (parameterInData) of the value at each place of the state.
+inline constexpr const size_t (&stateInputSlot)[stateValueCount] = parameter_tables::kStateSlot.rows;
 
 // Plain value of normalized n; no rounding, no clamping. The logarithmic
 // mapping uses the module's own exponential (strict_math.h), so every
@@ -171,6 +350,13 @@ constexpr int parameterSlotOfId(Steinberg_Vst_ParamID id) {
   return static_cast<int>(parameterInfoToDataIndex[i]);
 }
 
+// Place in the saved state of parameter `id`, or kNotSaved for a parameter
+// the state does not hold and for any other ID. [any thread]
+constexpr int statePlaceOfId(Steinberg_Vst_ParamID id) {
+  const int i = parameterIndexOfId(id);
+  return i < 0 ? kNotSaved : parameterTable[i].statePlace;
+}
+
 // ---- What the tables promise each other, checked when compiling ------------
 
 namespace parameter_checks {
@@ -216,19 +402,50 @@ constexpr bool defaultsAgree() {
   return true;
 }
 
-// The entries past the real ones are hidden pseudo-parameters, never outputs.
-constexpr bool pseudoParametersAreHidden() {
-  for (size_t i = parameterRealCount; i < parameterCount; ++i) {
-    if (parameterIsOutput(i) || !(parameterInfo[i].flags & Steinberg_Vst_ParameterInfo_kIsHidden)) return false;
+// Inputs and outputs come first, the MIDI pseudo-parameters after them;
+// an output is read-only, an input is not, a pseudo-parameter is hidden.
+constexpr bool rolesAreInOrder() {
+  for (size_t i = 0; i < parameterCount; ++i) {
+    const ParameterRow& r = parameterTable[i];
+    if ((i < parameterRealCount) == (r.role == ParameterRole::midi)) return false;
+    if (parameterIsOutput(i) != (r.role == ParameterRole::output)) return false;
+    if (r.role == ParameterRole::midi && !(r.flags & Steinberg_Vst_ParameterInfo_kIsHidden)) return false;
   }
   return true;
 }
 
-static_assert(parameterRealCount == parameterInCount + parameterOutCount, "one real entry per data record");
+// Only inputs are saved, each place 0 … stateValueCount - 1 is taken once,
+// and a state of this release holds at least what the first release saved.
+constexpr bool statePlacesAreDense() {
+  for (size_t place = 0; place < stateValueCount; ++place) {
+    size_t n = 0;
+    for (const ParameterRow& r : parameterTable) n += r.statePlace == static_cast<int>(place) ? 1 : 0;
+    if (n != 1) return false;
+  }
+  for (const ParameterRow& r : parameterTable) {
+    if (r.statePlace != kNotSaved && (r.role != ParameterRole::input || r.statePlace < 0)) return false;
+  }
+  return stateOldestCount >= 1 && stateOldestCount <= stateValueCount;
+}
+
+// Every text fits its 128-unit field with the terminating zero.
+constexpr bool textsFit() {
+  for (const ParameterRow& r : parameterTable) {
+    for (const char16_t* s : {r.title, r.shortTitle, r.units}) {
+      size_t n = 0;
+      while (s[n] != 0) ++n;
+      if (n >= sizeof(Steinberg_Vst_String128) / sizeof(Steinberg_char16)) return false;
+    }
+  }
+  return true;
+}
+
 static_assert(parameterRealCount <= parameterCount, "the real entries come first in parameterInfo");
 static_assert(dataIndexIsOneToOne(), "parameterInfoToDataIndex pairs entries and records one to one");
 static_assert(idsAndEngineIndicesAreUnique(), "parameter IDs and engine indices are unique");
 static_assert(defaultsAgree(), "default normalized and plain values agree");
-static_assert(pseudoParametersAreHidden(), "entries without a data record are hidden pseudo-parameters");
+static_assert(rolesAreInOrder(), "inputs and outputs first, then hidden MIDI pseudo-parameters; outputs read-only");
+static_assert(statePlacesAreDense(), "saved inputs take the state's places 0, 1, … once each");
+static_assert(textsFit(), "titles and units fit 127 UTF-16 units");
 
 }  // namespace parameter_checks

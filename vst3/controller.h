@@ -63,9 +63,10 @@ static Steinberg_tresult KV_VST3_API controllerTerminate(void* self) {
 }
 
 // Takes the processor's state blob (descriptor/state_blob.h), clamped to the
-// ranges, as the plain input values. kResultFalse, nothing changed, for a
-// null stream, a failed read, a length other than the blob's or a NaN. Reads
-// at most one byte past the blob. Level and the pseudo-parameters stay; the
+// ranges, as the plain input values; an older, shorter blob leaves the inputs
+// it does not hold at their defaults. kResultFalse, nothing changed, for a
+// null stream, a failed read, a length no release wrote or a NaN. Reads at
+// most one byte past the blob. Level and the pseudo-parameters stay; the
 // host is not notified. [controller thread]
 static Steinberg_tresult KV_VST3_API controllerSetComponentState(void* self, Steinberg_IBStream* state) {
   controllerInstance* c = controllerOf(self);
@@ -73,7 +74,9 @@ static Steinberg_tresult KV_VST3_API controllerSetComponentState(void* self, Ste
   uint8_t buffer[stateBlobSize + 1];
   int64_t length = 0;
   if (stateRead(state, buffer, sizeof buffer, &length) != 0) return Steinberg_kResultFalse;
-  if (!stateBlobDecode(buffer, length, c->inValues)) return Steinberg_kResultFalse;
+  double values[stateValueCount];
+  if (!stateBlobDecode(buffer, length, values)) return Steinberg_kResultFalse;
+  for (size_t place = 0; place < stateValueCount; ++place) c->inValues[stateInputSlot[place]] = values[place];
   return Steinberg_kResultOk;
 }
 
@@ -92,7 +95,7 @@ static Steinberg_tresult KV_VST3_API controllerGetState(void* self, Steinberg_IB
   return Steinberg_kNotImplemented;
 }
 
-// Always parameterCount (6). [controller thread]
+// Always parameterCount, the rows of the parameter table. [controller thread]
 static Steinberg_int32 KV_VST3_API controllerGetParameterCount(void* self) {
   (void)self;
   return static_cast<Steinberg_int32>(parameterCount);

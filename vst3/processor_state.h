@@ -13,10 +13,11 @@
 #include "vst3/state_stream.h"
 #include "vst3/sync_flag.h"
 
-// Restores the input values from a stream holding exactly one stateBlob,
-// clamped to their ranges; the engine takes them at the next process.
-// kResultFalse, with nothing changed, for a null or failing stream, a length
-// other than the blob's or a NaN. Reads at most one byte past the blob.
+// Restores the saved input values from a stream holding one stateBlob,
+// clamped to their ranges (an older, shorter blob gives the inputs it lacks
+// their defaults); the engine takes them at the next process. kResultFalse,
+// with nothing changed, for a null or failing stream, a length no release
+// wrote or a NaN. Reads at most one byte past the blob.
 // [any thread, may overlap process]
 static Steinberg_tresult KV_VST3_API pluginSetState(void* self, Steinberg_IBStream* stream) {
   pluginInstance* p = KV_RECORD_OF(pluginInstance, vtblIComponent, self);
@@ -24,12 +25,14 @@ static Steinberg_tresult KV_VST3_API pluginSetState(void* self, Steinberg_IBStre
   uint8_t buffer[stateBlobSize + 1];
   int64_t length = 0;
   if (stateRead(stream, buffer, sizeof buffer, &length) != 0) return Steinberg_kResultFalse;
-  double values[parameterInCount];
+  double values[stateValueCount];
   if (!stateBlobDecode(buffer, length, values)) return Steinberg_kResultFalse;
 
   syncFlagTake(&p->syncLock);
   p->synced = false;
-  for (size_t i = 0; i < parameterInCount; ++i) p->paramValuesSync[i] = static_cast<float>(values[i]);
+  for (size_t place = 0; place < stateValueCount; ++place) {
+    p->paramValuesSync[stateInputSlot[place]] = static_cast<float>(values[place]);
+  }
   p->stateLoaded = true;
   syncFlagRelease(&p->syncLock);
   return Steinberg_kResultOk;

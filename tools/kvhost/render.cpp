@@ -227,7 +227,7 @@ void runRender(const RenderOptions& o) {
                       (fault.empty() ? std::string(e.what()) : "not a state of this plug-in: " + fault));
     }
   }
-  if (!perf.start.empty()) inst.loadState(stateWithValues(inst.saveState(), controller, params, perf.start));
+  if (!perf.start.empty()) inst.loadState(stateWithValues(inst.saveState(), controller, perf.start));
 
   int32_t channels = 1;
   prepare(inst, o, channels);
