@@ -145,14 +145,15 @@ TEST_F(ControllerTest, ConversionsMapRealParametersOnly) {
 }
 
 TEST_F(ControllerTest, ParameterInfoCopiesTheTableAndRefusesOutsideIt) {
-  EXPECT_EQ(ec()->getParameterCount(self()), 6);
-  for (Steinberg_int32 i = 0; i < 6; ++i) {
+  const Steinberg_int32 count = static_cast<Steinberg_int32>(parameterCount);
+  EXPECT_EQ(ec()->getParameterCount(self()), count);
+  for (Steinberg_int32 i = 0; i < count; ++i) {
     Steinberg_Vst_ParameterInfo info;
     memset(&info, 0xAB, sizeof info);
     ASSERT_EQ(ec()->getParameterInfo(self(), i, &info), Steinberg_kResultOk);
     EXPECT_EQ(memcmp(&info, &parameterInfo[i], sizeof info), 0) << "index " << i;
   }
-  for (Steinberg_int32 i : {-1, 6, 7, INT32_MIN, INT32_MAX}) {
+  for (Steinberg_int32 i : {-1, count, count + 1, INT32_MIN, INT32_MAX}) {
     Steinberg_Vst_ParameterInfo info, untouched;
     memset(&info, 0xAB, sizeof info);
     memcpy(&untouched, &info, sizeof info);

@@ -87,7 +87,6 @@ TEST(DescriptorTable, DefaultsOfTheTableMatchThePlainDefaults) {
   for (size_t i = 0; i < parameterRealCount; ++i) {
     const parameterData& r = parameterDataOfEntry(i);
     EXPECT_SAME_DOUBLE(paramMapToPlain(r, parameterInfo[i].defaultNormalizedValue), r.defaultValue) << i;
-    EXPECT_EQ(r.engineIndex, i);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "descriptor/parameters.h"
+#include "descriptor/state_blob.h"
 #include "session.h"
 
 namespace {
@@ -57,18 +58,19 @@ TEST_P(Flavour, SessionPlaysMetersAndSaves) {
   EXPECT_GT(r.levels.front().value, 0.0);
 
   // The state holds the last Volume and Master tune the processor took.
-  ASSERT_EQ(r.finalState.size(), 8u);
+  ASSERT_EQ(r.finalState.size(), stateBlobSize);
   float volume, tune;
-  memcpy(&volume, r.finalState.data(), 4);
-  memcpy(&tune, r.finalState.data() + 4, 4);
+  memcpy(&volume, r.finalState.data() + 4 * statePlaceOfId(paramIdVolume), 4);
+  memcpy(&tune, r.finalState.data() + 4 * statePlaceOfId(paramIdMasterTune), 4);
   EXPECT_EQ(bitsOf(volume), bitsOf(30.0f));
-  EXPECT_EQ(bitsOf(tune), bitsOf(static_cast<float>(paramStoredValue(parameterInData[1], 0.75))));
+  EXPECT_EQ(bitsOf(tune),
+            bitsOf(static_cast<float>(paramStoredValue(parameterInData[parameterSlotOfId(paramIdMasterTune)], 0.75))));
 
   // The controller followed that state.
-  ASSERT_EQ(r.controllerValues.size(), 6u);
-  EXPECT_DOUBLE_EQ(r.controllerValues[0], 0.3);
-  EXPECT_NEAR(r.controllerValues[1], 0.75, 1e-6);
-  EXPECT_EQ(r.controllerValues[4], 0.9);
+  ASSERT_EQ(r.controllerValues.size(), parameterCount);
+  EXPECT_DOUBLE_EQ(r.controllerValues[parameterIndexOfId(paramIdVolume)], 0.3);
+  EXPECT_NEAR(r.controllerValues[parameterIndexOfId(paramIdMasterTune)], 0.75, 1e-6);
+  EXPECT_EQ(r.controllerValues[parameterIndexOfId(paramIdPitchBend)], 0.9);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bundles, Flavour, ::testing::Values(KV_MODULE_FUNCTION, KV_MODULE_CLASS),

@@ -28,13 +28,6 @@ const Vtbl* vtblOf(void* object) {
   return *static_cast<const Vtbl* const*>(object);
 }
 
-std::vector<uint8_t> stateBytes(float volume, float tune) {
-  std::vector<uint8_t> b(8);
-  memcpy(b.data(), &volume, 4);
-  memcpy(b.data() + 4, &tune, 4);
-  return b;
-}
-
 // What the host sends in each block of the script.
 void scriptBlock(int block, kvhost::EventList& events, kvhost::ParameterChanges& changes) {
   switch (block) {
@@ -88,8 +81,7 @@ SessionRecord runSession(const std::string& path) {
     kvhost::MemoryStream stream;
     EXPECT_EQ(comp->getState(component, stream.stream()), Steinberg_kResultOk);
     record.initialState = stream.bytes();
-    EXPECT_EQ(record.initialState,
-              stateBytes(parameterDefaultFloatOf(paramIdVolume), parameterDefaultFloatOf(paramIdMasterTune)));
+    EXPECT_EQ(record.initialState, defaultStateBlob());
     EXPECT_EQ(ec->setComponentState(controller, stream.stream()), Steinberg_kResultOk);
     EXPECT_EQ(ec->getParamNormalized(controller, paramIdVolume), parameterDefaultNormalizedOf(paramIdVolume));
   }

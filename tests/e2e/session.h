@@ -24,7 +24,7 @@ struct SessionRecord {
   std::vector<LevelPoint> levels;        // the Level points the processor sent
   std::vector<uint8_t> initialState;     // getState right after initialize
   std::vector<uint8_t> finalState;       // getState after the session's parameter changes
-  std::vector<double> controllerValues;  // getParamNormalized of the six parameters at the end
+  std::vector<double> controllerValues;  // getParamNormalized of every parameter at the end, in table order
 };
 
 // Runs the session on the module file at path; failures are reported to gtest.

@@ -98,7 +98,7 @@ TEST_F(ConcurrencyTest, StateCallsWaitForTheFlag) {
   __atomic_store_n(&p->syncLock, 0, __ATOMIC_SEQ_CST);
   saver.join();
   EXPECT_TRUE(done.load());
-  EXPECT_EQ(s.bytes().size(), 8u);
+  EXPECT_EQ(s.bytes().size(), stateBlobSize);
 }
 
 // Processing from a thread other than the one that activated.

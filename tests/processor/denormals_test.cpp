@@ -19,6 +19,8 @@
 #include "dsp/sampler.h"
 #include "processor_fixture.h"
 #include "support/bits.h"
+#include "support/parameter_facts.h"
+#include "support/state_cases.h"
 #include "vst3/denormals.h"
 
 namespace {
@@ -315,7 +317,7 @@ TEST_F(DenormalsProcessorTest, VolumeJustBelowTheSmallestNormalIsStoredAsIt) {
   EXPECT_EQ(bitsOf(calls[0].value), 0x00800000u);
   kvhost::MemoryStream s;
   ASSERT_EQ(C().getState(component(), s.stream()), Steinberg_kResultOk);
-  EXPECT_EQ(s.bytes(), (std::vector<uint8_t>{0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0xdc, 0x43}));
+  EXPECT_EQ(s.bytes(), stateBlobOf(floatOfBits(0x00800000u), parameterDefaultFloatOf(paramIdMasterTune)));
 }
 
 TEST_F(DenormalsProcessorTest, RateJustBelowTheSmallestNormalIsRefusedUnderAHostsFlushToZero) {

@@ -262,7 +262,7 @@ TEST_F(HandoffTest, ChangesWhileAStateCallHoldsTheFlag) {
   mark = p->engine.calls;
   process(next);
   calls = paramCallsSince(mark);
-  ASSERT_EQ(calls.size(), 2u);
+  ASSERT_EQ(calls.size(), parameterInCount);  // every input, in slot order
   EXPECT_EQ(calls[0].index, 0u);
   EXPECT_EQ(calls[0].value, 10.0f);
   EXPECT_EQ(calls[1].index, 1u);

@@ -52,14 +52,13 @@ TEST_F(LifecycleTest, CreationGivesTheDefaultsInitializeGives) {
   auto expectDefaults = [&](uint32_t mark) {
     expectRecordDefaults(p);
     const std::vector<engineCall> calls = callsSince(mark);
-    ASSERT_EQ(calls.size(), 3u);
+    ASSERT_EQ(calls.size(), 1 + parameterInCount);  // engineInit, then each input in slot order
     EXPECT_EQ(calls[0].kind, engineCall::init);
-    EXPECT_EQ(calls[1].kind, engineCall::setParameter);
-    EXPECT_EQ(calls[1].index, engineParamVolume);
-    EXPECT_EQ(calls[1].value, parameterDefaultFloatOf(paramIdVolume));
-    EXPECT_EQ(calls[2].kind, engineCall::setParameter);
-    EXPECT_EQ(calls[2].index, engineParamMasterTune);
-    EXPECT_EQ(calls[2].value, parameterDefaultFloatOf(paramIdMasterTune));
+    for (size_t slot = 0; slot < parameterInCount; ++slot) {
+      EXPECT_EQ(calls[1 + slot].kind, engineCall::setParameter);
+      EXPECT_EQ(calls[1 + slot].index, parameterInData[slot].engineIndex);
+      EXPECT_EQ(calls[1 + slot].value, static_cast<float>(parameterInData[slot].defaultValue));
+    }
   };
   EXPECT_EQ(p->refCount, 1u);
   EXPECT_EQ(p->hostContext, nullptr);

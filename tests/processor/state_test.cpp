@@ -117,11 +117,13 @@ TEST_F(StateTest, RefusedStatesChangeNothing) {
       {"tell fails", stateBlobOf(60.0f, 430.0f), [](Faults& f) { f.tellFails = true; }},
       {"short read", stateBlobOf(60.0f, 430.0f), [](Faults& f) { f.readLimit = 5; }},
       {"nothing read", stateBlobOf(60.0f, 430.0f), [](Faults& f) { f.readLimit = 0; }},
-      {"claims 16 bytes", stateBlobOf(60.0f, 430.0f), [](Faults& f) { f.tellLie = 8; }},
+      {"claims 8 bytes more", stateBlobOf(60.0f, 430.0f), [](Faults& f) { f.tellLie = 8; }},
       {"claims 8 of 4", {1, 2, 3, 4}, [](Faults& f) { f.tellLie = 4; }},
       {"claims a negative length", stateBlobOf(60.0f, 430.0f), [](Faults& f) { f.tellLie = -100; }},
-      {"claims an impossible length", stateBlobOf(60.0f, 430.0f), [](Faults& f) { f.tellLie = INT64_MAX - 8; }},
-      {"claims 2^31 bytes", stateBlobOf(60.0f, 430.0f), [](Faults& f) { f.tellLie = (int64_t(1) << 31) - 8; }},
+      {"claims an impossible length", stateBlobOf(60.0f, 430.0f),
+       [](Faults& f) { f.tellLie = INT64_MAX - static_cast<int64_t>(stateBlobSize); }},
+      {"claims 2^31 bytes", stateBlobOf(60.0f, 430.0f),
+       [](Faults& f) { f.tellLie = (int64_t(1) << 31) - static_cast<int64_t>(stateBlobSize); }},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -173,7 +175,7 @@ TEST_F(StateTest, LoadedValuesReachTheEngineAtTheNextProcess) {
   const uint32_t mark = p->engine.calls;
   process(b);
   std::vector<engineCall> calls = paramCallsSince(mark);
-  ASSERT_EQ(calls.size(), 2u);
+  ASSERT_EQ(calls.size(), parameterInCount);  // every input, in slot order
   EXPECT_EQ(calls[0].value, 25.0f);
   EXPECT_EQ(calls[1].value, 460.0f);
   EXPECT_EQ(p->paramValues[0], 25.0f);

@@ -21,6 +21,7 @@
 #include "host/memory_stream.h"
 #include "host/parameter_changes.h"
 #include "host/process_block.h"
+#include "tests/support/state_cases.h"
 #include "abi/vst3.h"
 
 extern "C" Steinberg_IPluginFactory3* GetPluginFactory(void);
@@ -45,12 +46,7 @@ Plan planOf(int i) {
   return Plan{rates[i % 8], 1 + (i * 37) % 509, 20.0f + static_cast<float>(i), 420.0f + 0.5f * static_cast<float>(i), i};
 }
 
-std::vector<uint8_t> blobOf(const Plan& p) {
-  std::vector<uint8_t> b(8);
-  memcpy(b.data(), &p.volume, 4);
-  memcpy(b.data() + 4, &p.tune, 4);
-  return b;
-}
+std::vector<uint8_t> blobOf(const Plan& p) { return stateBlobOf(p.volume, p.tune); }
 
 struct Result {
   std::vector<float> audio;

@@ -10,16 +10,24 @@
 #include <vector>
 
 #include "abi/vst3.h"
+#include "descriptor/state_blob.h"
 
-// The bytes of a state blob holding Volume and Master tune as float32.
+// The bytes of a state blob of this release (stateBlobSize) holding Volume
+// and Master tune as float32 at their places, every other saved input at its
+// default.
 inline std::vector<uint8_t> stateBlobOf(float volume, float tune) {
-  std::vector<uint8_t> bytes(8);
-  memcpy(bytes.data(), &volume, 4);
-  memcpy(bytes.data() + 4, &tune, 4);
-  return bytes;
+  float values[parameterInCount];
+  for (size_t i = 0; i < parameterInCount; ++i) values[i] = static_cast<float>(parameterInData[i].defaultValue);
+  values[parameterSlotOfId(paramIdVolume)] = volume;
+  values[parameterSlotOfId(paramIdMasterTune)] = tune;
+  uint8_t blob[stateBlobSize];
+  stateBlobEncode(values, blob);
+  return std::vector<uint8_t>(blob, blob + stateBlobSize);
 }
 
-// Blobs every reader refuses, changing nothing: wrong lengths and NaNs.
+// Blobs every reader refuses, changing nothing: lengths no release wrote
+// (shorter than the first release's state, longer than this one's, not a
+// whole number of values) and NaNs.
 struct RefusedStateBlob {
   const char* name;
   std::vector<uint8_t> bytes;
@@ -32,10 +40,10 @@ inline std::vector<RefusedStateBlob> refusedStateBlobs() {
   memcpy(&sNaN, &signalling, 4);
   return {
       {"empty", {}},
-      {"4 bytes", std::vector<uint8_t>(4, 0)},
-      {"7 bytes", std::vector<uint8_t>(7, 0)},
-      {"9 bytes: a valid blob and one more", longer},
-      {"12 bytes", std::vector<uint8_t>(12, 0)},
+      {"one value short of the oldest state", std::vector<uint8_t>(stateBlobOldestSize - 4, 0)},
+      {"one byte short of the oldest state", std::vector<uint8_t>(stateBlobOldestSize - 1, 0)},
+      {"a valid blob and one more byte", longer},
+      {"one value more than this release saves", std::vector<uint8_t>(stateBlobSize + 4, 0)},
       {"NaN volume", stateBlobOf(NAN, 440.0f)},
       {"NaN tune", stateBlobOf(50.0f, -NAN)},
       {"signalling NaN tune", stateBlobOf(50.0f, sNaN)},

@@ -13,6 +13,7 @@
 #include "host/process_block.h"
 #include "tests/support/bits.h"
 #include "tests/support/fnv1a.h"
+#include "tests/support/parameter_facts.h"
 #include "tests/support/state_cases.h"
 #include "tests/windows/instance_test.h"
 #include "tests/windows/module_flavours.h"
@@ -26,7 +27,7 @@ class Flush : public kvwin::InstanceTest {
  protected:
   // setState with Volume (plain %) and Master tune 440 Hz.
   void restoreVolume(uint32_t volumeBits) {
-    kvhost::MemoryStream s(stateBlobOf(floatOfBits(volumeBits), 440.0f));
+    kvhost::MemoryStream s(stateBlobOf(floatOfBits(volumeBits), parameterDefaultFloatOf(paramIdMasterTune)));
     ASSERT_EQ(plugin->component->lpVtbl->setState(plugin->component, s.stream()), Steinberg_kResultOk);
   }
 };
@@ -68,7 +69,7 @@ TEST_P(Flush, VolumeJustBelowTheSmallestNormalIsSavedAsOnX86) {
   ASSERT_EQ(b.process(plugin->processor), Steinberg_kResultOk);
   kvhost::MemoryStream s;
   ASSERT_EQ(plugin->component->lpVtbl->getState(plugin->component, s.stream()), Steinberg_kResultOk);
-  EXPECT_EQ(s.bytes(), (std::vector<uint8_t>{0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0xdc, 0x43}));
+  EXPECT_EQ(s.bytes(), stateBlobOf(floatOfBits(0x00800000u), parameterDefaultFloatOf(paramIdMasterTune)));
 }
 
 // A sample rate just below 2^-126 Hz is refused whether or not the host

@@ -10,6 +10,7 @@
 #include <vector>
 #include <string>
 
+#include "descriptor/parameters.h"
 #include "tests/windows/module_flavours.h"
 #include "tests/windows/module_library.h"
 
@@ -347,7 +348,8 @@ TEST_P(WindowsModule, RefusesWithTheWindowsResultCodes) {
       {"IMidiMapping queryInterface(IAudioProcessor)",
        [&] { return m->lpVtbl->queryInterface(m, kAudioProcessor.windows.p(), &out); }, kNoInterface},
       {"controller second initialize", [&] { return e->lpVtbl->initialize(e, &context); }, kFalse},
-      {"getParameterInfo(6)", [&] { return e->lpVtbl->getParameterInfo(e, 6, &param); }, kFalse},
+      {"getParameterInfo(parameterCount)",
+       [&] { return e->lpVtbl->getParameterInfo(e, static_cast<Steinberg_int32>(parameterCount), &param); }, kFalse},
       {"getParameterInfo(-1)", [&] { return e->lpVtbl->getParameterInfo(e, -1, &param); }, kFalse},
       {"setParamNormalized(unknown ID)", [&] { return e->lpVtbl->setParamNormalized(e, 0x12345678, 0.5); }, kFalse},
       {"getParamStringByValue(unknown ID)", [&] { return e->lpVtbl->getParamStringByValue(e, 0x12345678, 0.5, text); }, kFalse},

@@ -10,6 +10,7 @@
 #include "host/parameter_changes.h"
 #include "host/process_block.h"
 #include "tests/support/fnv1a.h"
+#include "tests/support/state_cases.h"
 
 namespace kvwin {
 
@@ -109,12 +110,18 @@ class Player {
     for (int i = 0; i < n; ++i) block(numSamples);
   }
 
-  // getState; the blob goes into the digest and is returned.
+  // getState; the saved Volume and Master tune go into the digest (the
+  // values this performance plays: an input saved besides them leaves the
+  // digest as it is), and the blob is returned.
   std::vector<uint8_t> saveState() {
     kvhost::MemoryStream stream;
     if (ok()) check(component_->lpVtbl->getState(component_, stream.stream()), "getState");
-    digest_.add(stream.bytes().data(), stream.bytes().size());
-    return stream.bytes();
+    const std::vector<uint8_t>& bytes = stream.bytes();
+    for (Steinberg_Vst_ParamID id : {paramIdVolume, paramIdMasterTune}) {
+      const size_t at = 4 * static_cast<size_t>(statePlaceOfId(id));
+      if (bytes.size() >= at + 4) digest_.add(bytes.data() + at, 4);
+    }
+    return bytes;
   }
 
   void loadState(const std::vector<uint8_t>& bytes) {
@@ -143,13 +150,6 @@ class Player {
   Steinberg_Vst_IAudioProcessor* processor_ = nullptr;
   Digest digest_;
 };
-
-std::vector<uint8_t> blobOf(float volume, float tune) {
-  std::vector<uint8_t> bytes(8);
-  memcpy(bytes.data(), &volume, 4);
-  memcpy(bytes.data() + 4, &tune, 4);
-  return bytes;
-}
 
 using kvhost::noteOff;
 using kvhost::noteOn;
@@ -222,10 +222,10 @@ PerformanceDigest playPerformance(Steinberg_IPluginFactory3* factory) {
   // A saved state, a loaded one (values inside and outside the ranges), then
   // the saved one back.
   const std::vector<uint8_t> saved = p.saveState();
-  p.loadState(blobOf(75.0f, 452.0f));
+  p.loadState(stateBlobOf(75.0f, 452.0f));
   p.blocks(6, 512);
   p.saveState();
-  p.loadState(blobOf(150.0f, 400.0f));
+  p.loadState(stateBlobOf(150.0f, 400.0f));
   p.blocks(6, 512);
   p.loadState(saved);
   p.blocks(6, 512);
