@@ -36,3 +36,11 @@ inline std::vector<uint8_t> defaultStateBlob() {
   stateBlobEncode(defaults, blob);
   return std::vector<uint8_t>(blob, blob + stateBlobSize);
 }
+
+// "It sounds": half the peak a full-scale note reaches at the default Volume
+// (the cubic law), so that a test of something else keeps hearing its note
+// whatever the default is.
+inline float soundingPeak() {
+  const double v = parameterDefaultOf(paramIdVolume) / 100.0;
+  return static_cast<float>(0.5 * v * v * v);
+}

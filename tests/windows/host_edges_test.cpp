@@ -67,17 +67,17 @@ TEST_P(HostEdges, NoteOnVelocitiesThatSoundAndThatRelease) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "velocity " << c.velocity);
-    ASSERT_GT(play({kvhost::noteOn(0, 69, 1.0f)}), 0.1f);
+    ASSERT_GT(play({kvhost::noteOn(0, 69, 1.0f)}), soundingPeak());
     const float over = play({kvhost::noteOn(0, 69, c.velocity)});
     if (c.sounds) {
-      EXPECT_GT(over, 0.1f) << "the held note stopped";
+      EXPECT_GT(over, soundingPeak()) << "the held note stopped";
     } else {
       EXPECT_EQ(over, 0.0f) << "the held note went on";
     }
     ASSERT_EQ(play({kvhost::noteOff(0, 69, 0.0f)}), 0.0f);
     const float fresh = play({kvhost::noteOn(0, 60, c.velocity)});
     if (c.sounds) {
-      EXPECT_GT(fresh, 0.1f) << "the note did not sound";
+      EXPECT_GT(fresh, soundingPeak()) << "the note did not sound";
     } else {
       EXPECT_EQ(fresh, 0.0f);
     }
@@ -103,7 +103,7 @@ TEST_P(HostEdges, NoteEventsOnChannelsTheBusLacksAreIgnored) {
     const float fresh = play({kvhost::noteOn(c.channel, 69, 1.0f)});
     const float offFromSilence = c.onTheBus ? 0.0f : play({kvhost::noteOff(c.channel, 69, 1.0f)});
     play({kvhost::noteOff(0, 69, 0.0f)});
-    ASSERT_GT(play({kvhost::noteOn(0, 69, 1.0f)}), 0.1f);
+    ASSERT_GT(play({kvhost::noteOn(0, 69, 1.0f)}), soundingPeak());
     const float overHeld = play({kvhost::noteOff(c.channel, 69, 0.0f)});
     play({kvhost::noteOff(0, 69, 0.0f)});
     // Events on the channel, then a note an octave above A4 on channel 3, in
@@ -114,12 +114,12 @@ TEST_P(HostEdges, NoteEventsOnChannelsTheBusLacksAreIgnored) {
     EXPECT_NEAR(kvwin::frequencyOf(y, 0, y.size(), kRate), 880.0, 1.0) << "the block's other events were lost";
     play({kvhost::noteOff(0, 81, 0.0f)});
     if (c.onTheBus) {
-      EXPECT_GT(fresh, 0.1f) << "the note-on did not sound";
+      EXPECT_GT(fresh, soundingPeak()) << "the note-on did not sound";
       EXPECT_EQ(overHeld, 0.0f) << "the note-off did not release";
     } else {
       EXPECT_EQ(fresh, 0.0f) << "the note-on sounded";
       EXPECT_EQ(offFromSilence, 0.0f) << "the note-off started a note";
-      EXPECT_GT(overHeld, 0.1f) << "the note-off released the held note";
+      EXPECT_GT(overHeld, soundingPeak()) << "the note-off released the held note";
     }
   }
 }
@@ -214,7 +214,7 @@ TEST_P(HostEdges, SixtyFourBitSamplesAreRefused) {
   EXPECT_EQ(b->process(a), Steinberg_kResultFalse);
   for (size_t i = 0; i < b->samples(); ++i) ASSERT_EQ(bitsOf(b->outputChannel(0, 0)[i]), bitsOf(kUntouched)) << i;
   EXPECT_EQ(b->out.size(), 0u);
-  EXPECT_GT(play({}), 0.1f);  // the refused block's note-off was not taken either
+  EXPECT_GT(play({}), soundingPeak());  // the refused block's note-off was not taken either
 }
 
 // Whatever a host sends, what it gets back is finite and in its range:

@@ -14,6 +14,7 @@
 
 #include "descriptor/parameters.h"
 #include "host/process_block.h"
+#include "tests/support/parameter_facts.h"
 #include "tests/windows/instance_test.h"
 #include "tests/windows/module_flavours.h"
 #include "tests/windows/module_instance.h"
@@ -166,7 +167,7 @@ TEST_P(NullArguments, EverySlotThatTakesAPointerRefusesNull) {
   b.addOutput(1, 0.0f);
   b.events.events = {kvhost::noteOn(0, 69, 1.0f)};
   ASSERT_EQ(b.process(a), Steinberg_kResultOk);
-  EXPECT_GT(kvwin::peakOf(b.outputChannel(0, 0), b.samples()), 0.1f);
+  EXPECT_GT(kvwin::peakOf(b.outputChannel(0, 0), b.samples()), soundingPeak());
   Steinberg_Vst_ParamValue volume = 0.0;
   EXPECT_EQ(E.getParamValueByString(e, paramIdVolume, text, &volume), Steinberg_kResultOk);
   EXPECT_EQ(volume, 0.5);
