@@ -1,10 +1,12 @@
 #include "tools/kvhost/options.h"
 
 #include <ctype.h>
+#include <stdio.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
 
+#include "descriptor/parameters.h"
 #include "tools/kvhost/host_error.h"
 #include "tools/kvhost/text.h"
 
@@ -215,6 +217,27 @@ std::string didYouMean(CLI::App& app, int argc, char** argv) {
   return "";
 }
 
+// One line for each input parameter of this project's table, for --param's
+// help: "  Volume: 0 ... 100 %".
+std::string inputParameterLines() {
+  std::string lines;
+  for (const ParameterRow& p : parameterTable) {
+    if (p.role != ParameterRole::input) continue;
+    auto number = [](double v) {
+      char text[48];
+      snprintf(text, sizeof text, v == static_cast<double>(static_cast<long long>(v)) ? "%.0f" : "%.2f", v);
+      return std::string(text);
+    };
+    const std::string range = ": " + number(p.minValue) + " ... " + number(p.maxValue) + " ";
+    std::string units;
+    for (const char16_t* u = p.units; *u != 0; ++u) units += *u < 0x80 ? static_cast<char>(*u) : '?';
+    std::string title;
+    for (const char16_t* t = p.title; *t != 0; ++t) title += *t < 0x80 ? static_cast<char>(*t) : '?';
+    lines += "\n  " + title + range + units;
+  }
+  return lines;
+}
+
 const char kTiming[] = R"(Timing:
   Values at 0 s (and a --state file) go into the processor's state before it
   is activated, so they hold from the first sample. Later notes and changes
@@ -310,12 +333,13 @@ void addRender(CLI::App& app, RenderOptions& o) {
               "set a parameter at S seconds (default 0); NAME is\n"
               "its title (case and - or _ for spaces do not\n"
               "matter, e.g. master-tune) or its ID (0x...); VALUE\n"
-              "is in the parameter's own units (Volume in %,\n"
-              "Master tune in Hz) and converted by the plug-in's\n"
-              "controller; a value that rounds to an end of the\n"
-              "range as the plug-in prints it is that end; repeat\n"
-              "for more changes (at the same time, the last one\n"
-              "given counts)");
+              "is in the parameter's own units, converted by the\n"
+              "plug-in's controller:" +
+                  inputParameterLines() +
+                  "\na value that rounds to an end of the range as the\n"
+                  "plug-in prints it is that end; repeat for more\n"
+                  "changes (at the same time, the last one given\n"
+                  "counts)");
   addParsed(render, "--length", parseLength, o.length, "SECONDS",
             "length of the render (default: one second after\n"
             "the last note or change)");
