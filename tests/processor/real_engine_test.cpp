@@ -7,6 +7,7 @@
 #include "engine/synth_engine.h"
 #include "host/memory_stream.h"
 #include "support/engine_defaults.h"
+#include "support/state_cases.h"
 #include "real_processor.h"
 #include "vst3/denormals.h"
 
@@ -201,11 +202,10 @@ TEST(RealEngine, HostLayoutsOnTheRealEngine) {
 
 namespace {
 
-// setState with the 8-byte blob of these plain values.
+// setState with a state of these plain values (any other saved input at its
+// default).
 Steinberg_tresult restore(RealProcessor& plugin, float volume, float tune) {
-  const float values[2] = {volume, tune};
-  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(values);
-  kvhost::MemoryStream stream(std::vector<uint8_t>(bytes, bytes + sizeof values));
+  kvhost::MemoryStream stream(stateBlobOf(volume, tune));
   return plugin.component->lpVtbl->setState(plugin.component, stream.stream());
 }
 
