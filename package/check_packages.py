@@ -228,6 +228,15 @@ def git_blob_id(data):
     return hashlib.sha1(b"blob %d\0" % len(data) + data).hexdigest()
 
 
+def export_subst_files():
+    """The paths of HEAD that git archive fills in (.gitattributes: export-subst)."""
+    paths = build_packages.run(["git", "-C", release.ROOT, "ls-tree", "-r", "-z", "--name-only", "HEAD"]).split("\0")
+    done = subprocess.run(["git", "-C", release.ROOT, "check-attr", "-z", "--stdin", "export-subst"],
+                          input="\0".join(filter(None, paths)), stdout=subprocess.PIPE, text=True, check=True)
+    fields = done.stdout.split("\0")
+    return {fields[i] for i in range(0, len(fields) - 2, 3) if fields[i + 2] == "set"}
+
+
 def check_source_archive(checks, path):
     """The source archive against git's HEAD: every file, its bytes and its
     mode, below one folder, with the commit's time."""
@@ -241,11 +250,18 @@ def check_source_archive(checks, path):
         if kind == "blob":
             expected[f"{release.SOURCE_ROOT}/{path_in_tree}"] = (0o755 if mode == "100755" else 0o644, blob)
     commit_time = int(build_packages.run(["git", "-C", release.ROOT, "log", "-1", "--format=%ct", "HEAD"]).strip())
+    commit = build_packages.run(["git", "-C", release.ROOT, "rev-parse", "HEAD"]).strip()
     found = read_archive(path)
     files = {n: v for n, v in found.items() if v[4] is not None}
     if not checks.same_list(list(files), list(expected), f"{name}: files against git ls-tree HEAD"):
         return
+    substituted = export_subst_files()
     for entry, (uid, gid, mtime, mode, data) in files.items():
+        if entry[len(release.SOURCE_ROOT) + 1:] in substituted:
+            # git archive writes the commit into these files: HEAD's bytes with it filled in.
+            blob = build_packages.run(["git", "-C", release.ROOT, "cat-file", "blob", expected[entry][1]])
+            checks.expect(data.decode() == blob.replace("$Format:%H$", commit), f"{name}: {entry} does not name HEAD")
+            continue
         checks.expect(git_blob_id(data) == expected[entry][1], f"{name}: {entry} is not HEAD's")
         checks.expect((uid, gid, mtime) == (0, 0, commit_time),
                       f"{name}: {entry}: owner {uid}:{gid}, time {mtime} (expected 0:0, {commit_time})")
