@@ -12,7 +12,8 @@
 - The source archive is git archive of HEAD: exactly its files and bytes
   (those git archive fills in, with HEAD's commit), below one folder, with
   the commit's time.
-- The Linux x86-64 archive, unpacked, works: its own kvhost reads both
+- The Linux x86-64 archive, unpacked, works: its own kvhost names the
+  release and HEAD's commit (`kvhost --version`), reads both
   bundles (`kvhost info`) and renders A4 through each at 440 Hz and the
   default Volume's level.
 - Each .deb holds exactly the expected paths with those modes, its file
@@ -311,6 +312,11 @@ def check_unpacked_linux(checks, archive, work):
         t.extractall(work)
     top = os.path.join(work, os.path.basename(archive)[:-len(".tar.gz")])
     kvhost = os.path.join(top, "bin", "kvhost")
+    # The release's kvhost names the release and the commit it was packed from, unchanged.
+    commit = build_packages.run(["git", "-C", release.ROOT, "rev-parse", "HEAD"]).strip()
+    version = subprocess.run([kvhost, "--version"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    wanted = f"kvhost {release.VERSION}\nsource commit {commit}\n"
+    checks.expect(version.stdout == wanted, f"kvhost --version said {version.stdout!r}, expected {wanted!r}")
     for module in release.MODULES:
         bundle = os.path.join(top, "lib", "vst3", f"{module}.vst3")
         with open(os.path.join(bundle, "Contents", "Resources", "moduleinfo.json")) as f:
