@@ -610,6 +610,7 @@ def check_install_md(checks, folder):
                                       stderr=subprocess.STDOUT, text=True)
                 return checks.expect(done.returncode == 0, f"INSTALL.md ({arch}): status {done.returncode}:\n{script}{done.stdout}")
 
+            failed = len(checks.failures)
             if not sh(install):
                 continue
             vst3, local = os.path.join(home, ".vst3"), os.path.join(home, ".local")
@@ -648,7 +649,8 @@ def check_install_md(checks, folder):
             gone = sorted(p for p in before if after.get(p) != before[p])
             checks.expect(not left and not gone, f"INSTALL.md ({arch}): after the removal, left behind {left}, "
                           f"changed or removed of what was there {gone}")
-            print(f"INSTALL.md ({arch}): installed, {'played, ' if runs else ''}removed", flush=True)
+            if len(checks.failures) == failed:
+                print(f"INSTALL.md ({arch}): installed, {'played, ' if runs else ''}removed", flush=True)
     finally:
         if as_user:
             subprocess.run(["userdel", user], check=False)
