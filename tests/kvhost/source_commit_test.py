@@ -9,8 +9,9 @@ for each kind of source tree, and what the built kvhost says of itself.
 - A copy of the source without .git and with archive_commit.txt as
   committed: "unknown".
 - The built kvhost: `kvhost --version`, `kvhost info` and `kvhost info
-  --json` name the release and the commit and state of the checkout it was
-  built from (where that is a git checkout).
+  --json` name the release and one commit, the same in all three, which is
+  the checkout's HEAD or one before it (the checkout may have moved on since
+  the build; the release check holds a packed kvhost to HEAD exactly).
 
 Exit status 0 when all hold, 1 otherwise, 77 (skipped) without git.
 
@@ -100,29 +101,36 @@ def main():
             if got != expected:
                 failures.append(f"{what}: found {got}, expected {expected}")
 
-    # The built kvhost against the checkout it was built from.
+    # The built kvhost against the checkout it was built from. The checkout
+    # may have moved on since the build (a commit, an edit), so its commit
+    # must be HEAD or an ancestor of HEAD, and its three reports must agree.
     os.environ["GIT_OPTIONAL_LOCKS"] = "0"
     head = subprocess.run(["git", "-C", args.source, "rev-parse", "HEAD"], stdout=subprocess.PIPE,
                           stderr=subprocess.DEVNULL, text=True)
     if head.returncode != 0 or not os.path.exists(os.path.join(args.source, ".git")):
         print(f"{args.source} is not a git checkout: the built kvhost is not compared")
     else:
-        status = git(args.source, "status", "--porcelain", "--untracked-files=no")
-        commit, changed = head.stdout.strip(), status != ""
-        state = " with local changes" if changed else ""
         run = lambda *a: subprocess.run([args.kvhost, *a], check=True, stdout=subprocess.PIPE, text=True).stdout
-        expected = f"kvhost {args.version}\nsource commit {commit}{state}\n"
-        if run("--version") != expected:
-            failures.append(f"kvhost --version said {run('--version')!r}, expected {expected!r}")
-        first = run("info", args.bundle).splitlines()[0]
-        wanted = f"Host        kvhost {args.version}, source commit {commit}{state}"
-        if first != wanted:
-            failures.append(f"kvhost info began with {first!r}, expected {wanted!r}")
-        host = json.loads(run("info", args.bundle, "--json")).get("host")
-        wanted_json = {"program": "kvhost", "release": args.version, "sourceCommit": commit, "sourceChanged": changed}
-        if host != wanted_json:
-            failures.append(f"kvhost info --json: host {host}, expected {wanted_json}")
-        print(f"kvhost: {commit}{state}")
+        version = run("--version")
+        said = re.fullmatch(rf"kvhost {re.escape(args.version)}\nsource commit ([0-9a-f]{{40}})( with local changes)?\n", version)
+        if not said:
+            failures.append(f"kvhost --version said {version!r}, expected the release {args.version} and a commit")
+        else:
+            commit, changed = said.group(1), said.group(2) is not None
+            ancestor = subprocess.run(["git", "-C", args.source, "merge-base", "--is-ancestor", commit, "HEAD"],
+                                      stderr=subprocess.DEVNULL).returncode == 0
+            if not ancestor:
+                failures.append(f"kvhost names the commit {commit}, which is not HEAD ({head.stdout.strip()}) or before it")
+            state = " with local changes" if changed else ""
+            first = run("info", args.bundle).splitlines()[0]
+            wanted = f"Host        kvhost {args.version}, source commit {commit}{state}"
+            if first != wanted:
+                failures.append(f"kvhost info began with {first!r}, expected {wanted!r}")
+            host = json.loads(run("info", args.bundle, "--json")).get("host")
+            wanted_json = {"program": "kvhost", "release": args.version, "sourceCommit": commit, "sourceChanged": changed}
+            if host != wanted_json:
+                failures.append(f"kvhost info --json: host {host}, expected {wanted_json}")
+            print(f"kvhost: {commit}{state}")
     for failure in failures:
         print(f"FAIL: {failure}")
     return 1 if failures else 0
