@@ -374,10 +374,9 @@ def check_version():
     """The release is what its version says: CHANGELOG.md's top section is
     this version, dated, and a tag v<version>, where there is one, is HEAD."""
     with open(release.CHANGELOG) as f:
-        top, date = release.changelog_top_section(f.read())
-    if top != release.VERSION or not re.fullmatch(r"\d{4}-\d{2}-\d{2}", date):
-        raise PackageError(f"CHANGELOG.md's top section is [{top}] {date}, not [{release.VERSION}] - YYYY-MM-DD: "
-                           f"the release's changes go into a section of its version")
+        problem = release.changelog_problem(f.read())
+    if problem:
+        raise PackageError(problem)
     tag = subprocess.run(["git", "-C", release.ROOT, "rev-parse", "-q", "--verify", f"refs/tags/v{release.VERSION}^{{commit}}"],
                          stdout=subprocess.PIPE, text=True).stdout.strip()
     head = run(["git", "-C", release.ROOT, "rev-parse", "HEAD"]).strip()

@@ -2,15 +2,18 @@
 """Checks the release packages that build_packages.py wrote into a folder.
 
 - SHA256SUMS names every file of the release and `sha256sum -c` accepts it;
-  CHANGELOG.md's top section is the release's version.
+  CHANGELOG.md's top section is the release's version, with a date.
 - Each archive holds exactly the expected files, below one folder, owned by
   0 with the release's time stamp, every folder 0755 and every file 0644 or
   (programs) 0755; the texts and the example are the source's; a tar.gz
   holds only folders at its top folder's root, so that it unpacks into a
-  prefix with --strip-components=1.
-- The source archive is git archive of HEAD: exactly its files and bytes,
-  below one folder, with the commit's time.
-- The Linux x86-64 archive, unpacked, works: its own kvhost reads both
+  prefix with --strip-components=1, and only stripped ELF files (no symbol
+  table, debugging information or .comment; lintian sees only the .debs).
+- The source archive is git archive of HEAD: exactly its files and bytes
+  (those git archive fills in, with HEAD's commit), below one folder, with
+  the commit's time.
+- The Linux x86-64 archive, unpacked, works: its own kvhost names the
+  release and HEAD's commit (`kvhost --version`), reads both
   bundles (`kvhost info`) and renders A4 through each at 440 Hz and the
   default Volume's level.
 - Each .deb holds exactly the expected paths with those modes, its file
@@ -23,11 +26,15 @@
   into a throw-away root and are removed from it without a trace;
   installed, Ardour's VST 3 scanner finds both bundles in that root's
   /usr/lib/vst3.
-- INSTALL.md's Linux commands, run as written by a new user (a fresh
-  account when run as root) in a copy of the release folder, install the
-  bundles into ~/.vst3 and kvhost into ~/.local (for this machine's CPU, and
-  again as if on the other one), its kvhost example renders song.mid, and
-  its removal commands leave nothing behind.
+- Every sh block of INSTALL.md's Linux section, run as written by a new
+  user (a fresh account when run as root) whose ~/Downloads holds a copy of
+  the release, each in a new shell started in /, with a new login's PATH:
+  the first installs the bundles into ~/.vst3 and kvhost and the texts into
+  ~/.local (for this machine's CPU in a fresh home, and again as if on the
+  other one in a home other programs have used, whose folders keep their
+  modes), the ones between play song.mid with kvhost (so does the user
+  guide's example), and the last removes it: the home is then as before,
+  but for the sound files written.
 
 Exit status 0 when every check passes, 1 otherwise.
 
@@ -179,6 +186,11 @@ def check_archive(checks, platform, path, epoch):
                       f"{entry}: owner {uid}:{gid}, time {mtime} (expected 0:0, {stamp})")
     check_modes(checks, name, found)
     check_module_files(checks, platform, found)
+    # lintian sees only the .debs: the archives' programs and modules are checked here.
+    for entry, (_, _, _, _, data) in found.items():
+        if data and data[:4] == b"\x7fELF":
+            left = unstripped_sections(data)
+            checks.expect(not left, f"{name}: {entry} is not stripped: it has {left}")
     if platform.archive == "tar.gz":
         # Unpacked with --strip-components=1 into a prefix: only folders at its root.
         root_files = [n for n in files if n.count("/") == 1]
@@ -228,6 +240,15 @@ def git_blob_id(data):
     return hashlib.sha1(b"blob %d\0" % len(data) + data).hexdigest()
 
 
+def export_subst_files():
+    """The paths of HEAD that git archive fills in (.gitattributes: export-subst)."""
+    paths = build_packages.run(["git", "-C", release.ROOT, "ls-tree", "-r", "-z", "--name-only", "HEAD"]).split("\0")
+    done = subprocess.run(["git", "-C", release.ROOT, "check-attr", "-z", "--stdin", "export-subst"],
+                          input="\0".join(filter(None, paths)), stdout=subprocess.PIPE, text=True, check=True)
+    fields = done.stdout.split("\0")
+    return {fields[i] for i in range(0, len(fields) - 2, 3) if fields[i + 2] == "set"}
+
+
 def check_source_archive(checks, path):
     """The source archive against git's HEAD: every file, its bytes and its
     mode, below one folder, with the commit's time."""
@@ -241,11 +262,18 @@ def check_source_archive(checks, path):
         if kind == "blob":
             expected[f"{release.SOURCE_ROOT}/{path_in_tree}"] = (0o755 if mode == "100755" else 0o644, blob)
     commit_time = int(build_packages.run(["git", "-C", release.ROOT, "log", "-1", "--format=%ct", "HEAD"]).strip())
+    commit = build_packages.run(["git", "-C", release.ROOT, "rev-parse", "HEAD"]).strip()
     found = read_archive(path)
     files = {n: v for n, v in found.items() if v[4] is not None}
     if not checks.same_list(list(files), list(expected), f"{name}: files against git ls-tree HEAD"):
         return
+    substituted = export_subst_files()
     for entry, (uid, gid, mtime, mode, data) in files.items():
+        if entry[len(release.SOURCE_ROOT) + 1:] in substituted:
+            # git archive writes the commit into these files: HEAD's bytes with it filled in.
+            blob = build_packages.run(["git", "-C", release.ROOT, "cat-file", "blob", expected[entry][1]])
+            checks.expect(data.decode() == blob.replace("$Format:%H$", commit), f"{name}: {entry} does not name HEAD")
+            continue
         checks.expect(git_blob_id(data) == expected[entry][1], f"{name}: {entry} is not HEAD's")
         checks.expect((uid, gid, mtime) == (0, 0, commit_time),
                       f"{name}: {entry}: owner {uid}:{gid}, time {mtime} (expected 0:0, {commit_time})")
@@ -284,6 +312,11 @@ def check_unpacked_linux(checks, archive, work):
         t.extractall(work)
     top = os.path.join(work, os.path.basename(archive)[:-len(".tar.gz")])
     kvhost = os.path.join(top, "bin", "kvhost")
+    # The release's kvhost names the release and the commit it was packed from, unchanged.
+    commit = build_packages.run(["git", "-C", release.ROOT, "rev-parse", "HEAD"]).strip()
+    version = subprocess.run([kvhost, "--version"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    wanted = f"kvhost {release.VERSION}\nsource commit {commit}\n"
+    checks.expect(version.stdout == wanted, f"kvhost --version said {version.stdout!r}, expected {wanted!r}")
     for module in release.MODULES:
         bundle = os.path.join(top, "lib", "vst3", f"{module}.vst3")
         with open(os.path.join(bundle, "Contents", "Resources", "moduleinfo.json")) as f:
@@ -348,20 +381,31 @@ def check_deb_install(checks, platform, debs, work):
     checks.expect(not left, f"{names}: left behind after removal: {left}")
 
 
-def elf_needed_versions(data):
-    """(library, version name) of each entry of a little-endian ELF64 file's
-    .gnu.version_r section (SHT_GNU_verneed), read from the section headers."""
+def elf_sections(data):
+    """(name, sh_type, sh_offset, sh_link, sh_info) of each section of a
+    little-endian ELF64 file, read from its section headers."""
     if data[:6] != b"\x7fELF\x02\x01":
         raise ValueError("not a little-endian 64-bit ELF file")
     shoff = struct.unpack_from("<Q", data, 0x28)[0]
-    shentsize, shnum = struct.unpack_from("<HH", data, 0x3A)
+    shentsize, shnum, shstrndx = struct.unpack_from("<HHH", data, 0x3A)
     # sh_name, sh_type, sh_flags, sh_addr, sh_offset, sh_size, sh_link, sh_info, ...
-    sections = [struct.unpack_from("<IIQQQQII", data, shoff + i * shentsize) for i in range(shnum)]
+    headers = [struct.unpack_from("<IIQQQQII", data, shoff + i * shentsize) for i in range(shnum)]
+    names = headers[shstrndx][4] if shstrndx < shnum else None
+
+    def name(at):
+        return data[names + at:data.index(b"\0", names + at)].decode() if names is not None else ""
+    return [(name(h[0]), h[1], h[4], h[6], h[7]) for h in headers]
+
+
+def elf_needed_versions(data):
+    """(library, version name) of each entry of a little-endian ELF64 file's
+    .gnu.version_r section (SHT_GNU_verneed)."""
+    sections = elf_sections(data)
     needed = []
-    for _, kind, _, _, offset, _, link, count in sections:
+    for _, kind, offset, link, count in sections:
         if kind != 0x6FFFFFFE:
             continue
-        strings = sections[link][4]
+        strings = sections[link][2]
 
         def string(at):
             return data[strings + at:data.index(b"\0", strings + at)].decode()
@@ -374,6 +418,12 @@ def elf_needed_versions(data):
                 at += next_aux
             offset += following
     return needed
+
+
+def unstripped_sections(data):
+    """The sections a stripped ELF file no longer has (the static symbol
+    table, debugging information, the compilers' .comment) that it still has."""
+    return [n for n, *_ in elf_sections(data) if n in (".symtab", ".strtab", ".comment") or n.startswith(".debug")]
 
 
 def libc_minimum(tree):
@@ -463,9 +513,10 @@ def check_sums(checks, folder, platforms):
     checks.expect(done.returncode == 0, f"sha256sum -c SHA256SUMS: {done.stdout}")
     present = sorted(os.listdir(folder))
     checks.same_list(present, expected + ["SHA256SUMS"], f"{folder}: files")
+    # The texts in the archives are the source's (check_archive), so the source's CHANGELOG.md is theirs.
     with open(release.CHANGELOG) as f:
-        top = release.changelog_top_section(f.read())
-    checks.expect(top[0] == release.VERSION, f"CHANGELOG.md's top section is [{top[0]}], the release is {release.VERSION}")
+        problem = release.changelog_problem(f.read())
+    checks.expect(not problem, problem)
     with open(os.path.join(folder, "INSTALL.md"), "rb") as f:
         checks.expect(f.read() == release.text("INSTALL.md"), "INSTALL.md beside the archives is not the source's")
 
@@ -478,19 +529,52 @@ def markdown_section(text, title):
     return text.split(f"\n## {title}\n", 1)[-1].split("\n## ", 1)[0] if f"\n## {title}\n" in text else ""
 
 
+def sh_blocks(text):
+    """The ```sh code blocks of a Markdown text."""
+    return re.findall(r"^```sh\n(.*?)^```", text, re.M | re.S)
+
+
+def home_tree(home):
+    """{path below home: mode} of every file and folder below home."""
+    tree = {}
+    for d, dirs, files in os.walk(home):
+        for name in dirs + files:
+            path = os.path.join(d, name)
+            tree[os.path.relpath(path, home)] = stat.S_IMODE(os.lstat(path).st_mode)
+    return tree
+
+
+def lived_in(home):
+    """What another program and another plug-in left in a home before: the
+    installation keeps their folders' modes, the removal their files."""
+    for path, mode in ((".local/share/other/keep.txt", 0o700), (".vst3/other.vst3/Contents/keep.txt", 0o755)):
+        os.makedirs(os.path.join(home, os.path.dirname(path)))
+        with open(os.path.join(home, path), "w") as f:
+            f.write("not the product's\n")
+        os.chmod(os.path.join(home, path.split("/")[0], path.split("/")[1]), mode)
+
+
 def check_install_md(checks, folder):
-    """Runs INSTALL.md's Linux commands as written, in a copy of the release
-    folder, as a new user: its two sh blocks (install, then removal) and,
-    between them, its kvhost example; once for this machine's CPU and once
-    with uname -m answering the other one's."""
+    """Runs every sh block of INSTALL.md's Linux section as written, as a new
+    user whose downloads folder holds the release and whose PATH is a new
+    login's (no ~/.local/bin, which did not exist then), each block in a new
+    shell started in / (so that no block counts on the folder it starts in):
+    the first installs, the last removes, the ones between use it (those
+    that run kvhost where the archive has it). Between them the user guide's
+    kvhost example for the archive runs as after a new login. Once for this
+    machine's CPU in a fresh home, once with uname -m answering the other
+    one's in a home that other programs have used; after the removal the
+    home must be as before, but for the sound files the examples wrote."""
     print("--- INSTALL.md's Linux commands", flush=True)
-    section = markdown_section(release.text("INSTALL.md").decode(), "Linux")
-    blocks = re.findall(r"^```sh\n(.*?)^```", section, re.M | re.S)
-    plays = re.findall(r"`(kvhost render [^`]+)`", section)
-    if not checks.expect(len(blocks) == 2 and len(plays) == 1,
-                         f"INSTALL.md's Linux section: {len(blocks)} sh blocks and {len(plays)} kvhost examples, expected 2 and 1"):
+    blocks = sh_blocks(markdown_section(release.text("INSTALL.md").decode(), "Linux"))
+    with open(release.TEXTS["USER-GUIDE.md"], encoding="utf-8") as f:
+        guide = [b for b in sh_blocks(f.read()) if "~/.vst3/" in b]
+    if not checks.expect(len(blocks) >= 2 and any("kvhost render" in b for b in blocks) and guide,
+                         f"INSTALL.md's Linux section: {len(blocks)} sh blocks (install, use, removal expected, "
+                         f"one playing the example); USER-GUIDE.md: {len(guide)} kvhost examples for the archive"):
         return
-    install, remove = blocks
+    install, uses, remove = blocks[0], blocks[1:-1], blocks[-1]
+    outputs = [o for b in uses + guide for o in re.findall(r"(?:^|\s)-o\s+(\S+)", b)]
     work = tempfile.mkdtemp(prefix="kv-install-md-")
     os.chmod(work, 0o755)  # the new user reaches its home and the release through it
     user = f"kvcheck{os.getpid()}"
@@ -504,29 +588,34 @@ def check_install_md(checks, folder):
     try:
         native = os.uname().machine
         for arch in [native] + [a for a in ("x86_64", "aarch64") if a != native]:
+            platform = next(p for p in release.PLATFORMS if p.name == f"linux-{arch}")
             root = os.path.join(work, arch)
-            home, copy, fake = (os.path.join(root, d) for d in ("home", "release", "fake-uname"))
-            shutil.copytree(folder, copy)
-            os.makedirs(home)
+            home, fake = os.path.join(root, "home"), os.path.join(root, "fake-uname")
+            downloads = os.path.join(home, "Downloads")
+            shutil.copytree(folder, downloads)
             os.makedirs(fake)
+            if arch != native:
+                lived_in(home)
             with open(os.path.join(fake, "uname"), "w") as f:
                 f.write(f'#!/bin/sh\n[ "$1" = -m ] && {{ echo {arch}; exit 0; }}\nexec /usr/bin/uname "$@"\n')
             os.chmod(os.path.join(fake, "uname"), 0o755)
             if as_user:
-                subprocess.run(["chown", "-R", f"{user}:{user}", home, copy], check=True)
-            path = f"{fake}:{home}/.local/bin:/usr/local/bin:/usr/bin:/bin"
+                subprocess.run(["chown", "-R", f"{user}:{user}", home], check=True)
+            before = home_tree(home)
+            login_path = f"{fake}:/usr/local/bin:/usr/bin:/bin"
 
-            def sh(script):
+            def sh(script, path=login_path):
                 done = subprocess.run(as_user + ["env", "-i", f"HOME={home}", f"PATH={path}", "LC_ALL=C.UTF-8",
-                                                 "sh", "-ec", script], cwd=copy, stdout=subprocess.PIPE,
+                                                 "sh", "-ec", script], cwd="/", stdout=subprocess.PIPE,
                                       stderr=subprocess.STDOUT, text=True)
                 return checks.expect(done.returncode == 0, f"INSTALL.md ({arch}): status {done.returncode}:\n{script}{done.stdout}")
 
+            failed = len(checks.failures)
             if not sh(install):
                 continue
-            vst3 = os.path.join(home, ".vst3")
-            bundles = sorted(os.listdir(vst3)) if os.path.isdir(vst3) else []
-            checks.same_list(bundles, [f"{m}.vst3" for m in release.MODULES], f"INSTALL.md ({arch}): ~/.vst3")
+            vst3, local = os.path.join(home, ".vst3"), os.path.join(home, ".local")
+            bundles = sorted(set(os.listdir(vst3)) - {p.split("/")[1] for p in before if p.startswith(".vst3/")})
+            checks.same_list(bundles, [f"{m}.vst3" for m in release.MODULES], f"INSTALL.md ({arch}): new in ~/.vst3")
             for m in release.MODULES:
                 module = os.path.join(vst3, f"{m}.vst3", "Contents", f"{arch}-linux", f"{m}.so")
                 machine = ""
@@ -534,21 +623,34 @@ def check_install_md(checks, folder):
                     with open(module, "rb") as f:
                         machine = ELF_MACHINES.get(struct.unpack_from("<H", f.read(20), 18)[0], "")
                 checks.expect(machine == arch, f"INSTALL.md ({arch}): {module} is for {machine or 'nothing'}")
-            local = os.path.join(home, ".local")
-            if arch == "x86_64":
-                for f in ("bin/kvhost", "share/man/man1/kvhost.1", f"share/doc/{release.PACKAGE}/USER-GUIDE.md"):
-                    checks.expect(os.path.isfile(os.path.join(local, f)), f"INSTALL.md ({arch}): no ~/.local/{f}")
-                checks.expect(not os.path.exists(os.path.join(local, "lib")), f"INSTALL.md ({arch}): bundles in ~/.local/lib")
-                if native == arch and sh(plays[0]):
-                    wav = os.path.join(copy, plays[0].split("-o ")[1].split()[0])
-                    checks.expect(os.path.isfile(wav) and os.path.getsize(wav) > 44100,
-                                  f"INSTALL.md ({arch}): {plays[0]} wrote no sound")
+            shipped = [f"share/doc/{release.PACKAGE}/USER-GUIDE.md"]
+            if platform.kvhost:
+                shipped += ["bin/kvhost", "share/man/man1/kvhost.1"]
+            for f in shipped:
+                checks.expect(os.path.isfile(os.path.join(local, f)), f"INSTALL.md ({arch}): no ~/.local/{f}")
+            checks.expect(not os.path.exists(os.path.join(local, "lib")), f"INSTALL.md ({arch}): bundles in ~/.local/lib")
+            installed = home_tree(home)
+            changed = [p for p, mode in before.items() if installed.get(p) != mode]
+            checks.expect(not changed, f"INSTALL.md ({arch}): the installation changed what was there: {changed}")
+            # kvhost runs here only where it is this machine's program.
+            runs = platform.kvhost and arch == native
+            played = all([sh(b) for b in uses if runs or "kvhost" not in b])
+            if runs:
+                played = all([sh(b, f"{home}/.local/bin:{login_path}") for b in guide]) and played
+                for output in outputs:
+                    sound = os.path.join(home, output[2:]) if output.startswith("~/") else output
+                    checks.expect(os.path.isfile(sound) and os.path.getsize(sound) > 44100,
+                                  f"INSTALL.md ({arch}): the example wrote no sound into {output}")
             if not sh(remove):
                 continue
-            left = [os.path.relpath(os.path.join(d, f), home) for top in (vst3, local)
-                    for d, _, files in os.walk(top) for f in files]
-            checks.expect(not left, f"INSTALL.md ({arch}): left behind after the removal: {left}")
-            print(f"INSTALL.md ({arch}): installed, {'played, ' if native == arch == 'x86_64' else ''}removed", flush=True)
+            after = home_tree(home)
+            sounds = {o[2:] for o in outputs} if runs else set()
+            left = sorted(p for p in after if p not in before and p not in sounds)
+            gone = sorted(p for p in before if after.get(p) != before[p])
+            checks.expect(not left and not gone, f"INSTALL.md ({arch}): after the removal, left behind {left}, "
+                          f"changed or removed of what was there {gone}")
+            if len(checks.failures) == failed:
+                print(f"INSTALL.md ({arch}): installed, {'played, ' if runs else ''}removed", flush=True)
     finally:
         if as_user:
             subprocess.run(["userdel", user], check=False)

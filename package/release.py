@@ -64,6 +64,17 @@ def changelog_top_section(text):
     return (found.group(1), found.group(2) or "") if found else ("", "")
 
 
+def changelog_problem(text):
+    """Why a CHANGELOG.md does not describe this release ("" when it does):
+    its top section must be "## [VERSION] - YYYY-MM-DD", this version with
+    the release's date, not [Unreleased] or another version or undated."""
+    top, date = changelog_top_section(text)
+    if top == VERSION and re.fullmatch(r"\d{4}-\d{2}-\d{2}", date):
+        return ""
+    return (f"CHANGELOG.md's top section is [{top}] {date or '(no date)'}, not [{VERSION}] - YYYY-MM-DD: "
+            f"the release's changes go into a dated section of its version")
+
+
 def text(name):
     """A text of TEXTS as a release carries it: INSTALL.md with the release's
     version filled in for @VERSION@ and @DEBIAN_VERSION@, the others as they stand."""

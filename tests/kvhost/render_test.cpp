@@ -386,10 +386,16 @@ TEST(Render, HelpSaysWhatStateDoes) {
   }
 }
 
+// The first line is the release's version alone (help2man and scripts read
+// it); the second names the source's commit, which source_commit_test.py
+// holds against git.
 TEST(Render, VersionIsTheProjectsVersion) {
   const kvtest::HostRun r = kvtest::runProgram(KV_TEST_KVHOST, {"--version"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, std::string("kvhost ") + KV_TEST_VERSION + "\n");
+  const std::string first = std::string("kvhost ") + KV_TEST_VERSION + "\n";
+  EXPECT_EQ(r.out.substr(0, first.size()), first) << r.out;
+  EXPECT_EQ(r.out.find("source commit ", first.size()), first.size()) << r.out;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
 }
 
 }  // namespace

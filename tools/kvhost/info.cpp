@@ -10,6 +10,7 @@
 #include "tools/kvhost/instance.h"
 #include "tools/kvhost/parameters.h"
 #include "tools/kvhost/text.h"
+#include "tools/kvhost/version.h"
 
 namespace kvhost {
 
@@ -142,8 +143,16 @@ std::string titleOf(const Report& r, Steinberg_Vst_ParamID id) {
   return "(not a listed parameter)";
 }
 
+// The host's own build: the class version a host shows is the plug-in's,
+// the same in every release that keeps its classes, parameters and state.
+std::string hostBuildText() {
+  return std::string("kvhost ") + kReleaseVersion + ", source commit " + kSourceCommit +
+         (kSourceChanged ? " with local changes" : "");
+}
+
 void printText(const Report& r) {
   std::ostringstream o;
+  o << "Host        " << hostBuildText() << "\n";
   o << "Bundle      " << r.bundle << "\n";
   o << "Module      " << r.module << "\n";
   o << "Factory     vendor \"" << narrow(r.factory.vendor, sizeof r.factory.vendor) << "\", URL \""
@@ -189,6 +198,10 @@ void printText(const Report& r) {
 void printJson(const Report& r) {
   using Json = nlohmann::ordered_json;  // members in the order written here
   Json j;
+  j["host"] = {{"program", "kvhost"},
+               {"release", std::string(kReleaseVersion)},
+               {"sourceCommit", std::string(kSourceCommit)},
+               {"sourceChanged", kSourceChanged}};
   j["bundle"] = r.bundle;
   j["module"] = r.module;
   j["factory"] = {{"vendor", narrow(r.factory.vendor, sizeof r.factory.vendor)},

@@ -1,5 +1,6 @@
 # Installation of kvhost beside the bundles, with a manual page made from
-# its --help by help2man where that is found (its EXAMPLES from kvhost.h2m). The place is chosen when
+# its --help by help2man where that is found (its EXAMPLES from kvhost.h2m;
+# its version the release's alone, so that the page names no commit). The place is chosen when
 # installing, so that `cmake --install --prefix DIR` is followed: with the
 # bundles in the default VST 3 folder, kvhost goes to ~/.local/bin and its
 # page to ~/.local/share/man/man1; with --prefix DIR (the bundles then go to
@@ -13,7 +14,7 @@ if(KV_HELP2MAN)
   # help2man runs the program through the shell: named from its own folder,
   # a build path with a space in it does not split the command.
   add_custom_command(OUTPUT ${kv_man_page}
-    COMMAND ${KV_HELP2MAN} --no-info --section 1 --name "a command-line VST 3 host that renders and inspects plug-in bundles"
+    COMMAND ${KV_HELP2MAN} --no-info --section 1 --version-string ${PROJECT_VERSION} --name "a command-line VST 3 host that renders and inspects plug-in bundles"
             --include ${CMAKE_CURRENT_SOURCE_DIR}/kvhost.h2m --output ${kv_man_page} ./$<TARGET_FILE_NAME:kvhost>
     WORKING_DIRECTORY $<TARGET_FILE_DIR:kvhost>
     DEPENDS kvhost ${CMAKE_CURRENT_SOURCE_DIR}/kvhost.h2m

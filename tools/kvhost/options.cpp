@@ -9,6 +9,7 @@
 #include "descriptor/parameters.h"
 #include "tools/kvhost/host_error.h"
 #include "tools/kvhost/text.h"
+#include "tools/kvhost/version.h"
 
 namespace kvhost {
 
@@ -364,7 +365,7 @@ Command parseCommandLine(int argc, char** argv) {
   CLI::App app("A command-line VST 3 host for this project's plug-in bundles.", "kvhost");
   app.formatter(std::make_shared<Help>());  // before the commands, which take it over
   app.get_formatter()->column_width(kDescriptionColumn);
-  app.set_version_flag("--version", std::string("kvhost ") + KV_PROJECT_VERSION);
+  app.set_version_flag("--version", versionText());
   app.require_subcommand(0, 1);
   app.footer(std::string(kTiming) + kExitStatus);
   addInfo(app, cmd.info);
@@ -378,7 +379,7 @@ Command parseCommandLine(int argc, char** argv) {
     cmd.text = app.help("", whole ? CLI::AppFormatMode::All : CLI::AppFormatMode::Normal);
     return cmd;
   } catch (const CLI::CallForVersion& e) {
-    cmd.text = std::string(e.what()) + "\n";
+    cmd.text = e.what();
     return cmd;
   } catch (const CLI::ValidationError& e) {
     throw UsageError(e.what());
