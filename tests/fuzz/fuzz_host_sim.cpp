@@ -116,7 +116,7 @@ void releaseAll(Sim& s) {
     // Whatever the run did, the state the processor saves now is valid.
     kvhost::MemoryStream out;
     KV_FUZZ_CHECK(s.proc.component()->lpVtbl->getState(s.proc.component(), out.stream()) == Steinberg_kResultOk);
-    float values[2];
+    FuzzState values;
     fuzzCheckBlob(out.bytes(), values);
   }
   while (s.proc.held.alive()) checkedRelease(s.proc.held, s.proc.held.refs.size() - 1);

@@ -56,11 +56,12 @@ void destroy(Objects& o) {
   KV_FUZZ_CHECK(o.controller->lpVtbl->release(o.controller) == 0);
 }
 
-// getState into a stream that may accept fewer than 8 bytes; with a full
-// write, the blob is valid and equal to `expected`.
-void checkGetState(Objects& o, FuzzInput& in, const float expected[2]) {
+// getState into a stream that may accept less than a whole blob; with a
+// full write, the blob is valid and equal to `expected`.
+void checkGetState(Objects& o, FuzzInput& in, const FuzzState& expected) {
+  const int32_t blob = static_cast<int32_t>(stateBlobSize);
   kvhost::MemoryStream out;
-  if (in.rarely(4)) out.faults.writeLimit = static_cast<int32_t>(in.range(0, 8));
+  if (in.rarely(4)) out.faults.writeLimit = static_cast<int32_t>(in.range(0, blob));
   if (in.rarely(4)) out.faults.writeResult = Steinberg_kResultFalse;
   const bool noMemory = in.rarely(8);
   failNextAlloc(noMemory);
@@ -69,13 +70,13 @@ void checkGetState(Objects& o, FuzzInput& in, const float expected[2]) {
   KV_FUZZ_CHECK(fuzzPluginMallocCalls == allocations);
   allocOk();
   // The state calls allocate nothing: a failing allocator changes nothing.
-  const bool full = out.faults.writeLimit < 0 || out.faults.writeLimit >= 8;
+  const bool full = out.faults.writeLimit < 0 || out.faults.writeLimit >= blob;
   KV_FUZZ_CHECK(r == (full ? Steinberg_kResultOk : Steinberg_kResultFalse));
   KV_FUZZ_CHECK(out.writeCalls == 1);
   if (!full) return;
-  float saved[2];
+  FuzzState saved;
   fuzzCheckBlob(out.bytes(), saved);
-  KV_FUZZ_CHECK(bitsOf(saved[0]) == bitsOf(expected[0]) && bitsOf(saved[1]) == bitsOf(expected[1]));
+  KV_FUZZ_CHECK(fuzzSameState(saved, expected));
 }
 
 void processEmptyBlock(Objects& o) {
@@ -89,11 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput in(data, size);
   Objects o;
   create(o);
-  float procState[2];  // what the processor's state must hold: first the defaults
-  for (int i = 0; i < 2; ++i) procState[i] = static_cast<float>(parameterInData[i].defaultValue);
-  double ctrlNormalized[2];  // what the controller must report, normalized
-  ctrlNormalized[0] = o.controller->lpVtbl->getParamNormalized(o.controller, paramIdVolume);
-  ctrlNormalized[1] = o.controller->lpVtbl->getParamNormalized(o.controller, paramIdMasterTune);
+  FuzzState procState = fuzzDefaultState();  // what the processor's state must hold
+  double ctrlNormalized[stateValueCount];    // what the controller must report for each place, normalized
+  for (size_t place = 0; place < stateValueCount; ++place)
+    ctrlNormalized[place] = o.controller->lpVtbl->getParamNormalized(o.controller, fuzzStateId(place));
   for (int step = 0; step < 16 && !in.empty(); ++step) {
     switch (in.byte() % 4) {
       case 0: {
@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         KV_FUZZ_CHECK(fuzzPluginMallocCalls == allocations);
         allocOk();
         KV_FUZZ_CHECK(r == Steinberg_kResultOk || r == Steinberg_kResultFalse);
-        float loaded[2] = {0.0f, 0.0f};
+        FuzzState loaded = {};
         const bool accepted = fuzzBlobAccepted(plan.bytes, loaded);
         if (plan.clean) KV_FUZZ_CHECK(r == (accepted ? Steinberg_kResultOk : Steinberg_kResultFalse));
         if (r == Steinberg_kResultOk) {
@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           kvhost::MemoryStream peek;
           KV_FUZZ_CHECK(o.component->lpVtbl->getState(o.component, peek.stream()) == Steinberg_kResultOk);
           fuzzCheckBlob(peek.bytes(), procState);
-          if (plan.clean) KV_FUZZ_CHECK(bitsOf(procState[0]) == bitsOf(loaded[0]) && bitsOf(procState[1]) == bitsOf(loaded[1]));
+          if (plan.clean) KV_FUZZ_CHECK(fuzzSameState(procState, loaded));
         }
         break;
       }
@@ -131,26 +131,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         KV_FUZZ_CHECK(fuzzPluginMallocCalls == allocations);
         allocOk();
         KV_FUZZ_CHECK(r == Steinberg_kResultOk || r == Steinberg_kResultFalse);
-        float loaded[2] = {0.0f, 0.0f};
+        FuzzState loaded = {};
         const bool accepted = fuzzBlobAccepted(plan.bytes, loaded);
         if (plan.clean) KV_FUZZ_CHECK(r == (accepted ? Steinberg_kResultOk : Steinberg_kResultFalse));
-        const Steinberg_Vst_ParamID ids[2] = {paramIdVolume, paramIdMasterTune};
-        for (int i = 0; i < 2; ++i) {
-          const double n = o.controller->lpVtbl->getParamNormalized(o.controller, ids[i]);
+        for (size_t place = 0; place < stateValueCount; ++place) {
+          const double n = o.controller->lpVtbl->getParamNormalized(o.controller, fuzzStateId(place));
           KV_FUZZ_CHECK(n >= 0.0 && n <= 1.0);
           if (r == Steinberg_kResultOk) {
-            ctrlNormalized[i] = n;
+            ctrlNormalized[place] = n;
             if (plan.clean) {
-              // The controller keeps the clamped value in double precision.
-              float raw[2];
-              memcpy(raw, plan.bytes.data(), 8);
-              double v = raw[i];
-              if (v < parameterInData[i].minValue) v = parameterInData[i].minValue;
-              if (v > parameterInData[i].maxValue) v = parameterInData[i].maxValue;
-              KV_FUZZ_CHECK(bitsOf(n) == bitsOf(paramMapToNormalized(parameterInData[i], v)));
+              // The controller keeps the clamped value in double precision;
+              // a place an older blob lacks takes the plain default.
+              const parameterData& rec = fuzzStateRecord(place);
+              float raw;
+              double v = rec.defaultValue;
+              if (fuzzStoredValue(plan.bytes, place, raw)) {
+                v = raw;
+                if (v < rec.minValue) v = rec.minValue;
+                if (v > rec.maxValue) v = rec.maxValue;
+              }
+              KV_FUZZ_CHECK(bitsOf(n) == bitsOf(paramMapToNormalized(rec, v)));
             }
           } else {
-            KV_FUZZ_CHECK(bitsOf(n) == bitsOf(ctrlNormalized[i]));
+            KV_FUZZ_CHECK(bitsOf(n) == bitsOf(ctrlNormalized[place]));
           }
         }
         break;

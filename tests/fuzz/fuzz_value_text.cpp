@@ -6,18 +6,19 @@
 // past it as a sanitizer report). getParamValueByString gets any ID and any
 // zero-terminated UTF-16 text, copied into an allocation of exactly its size.
 //
-// Invariants: the six IDs answer kResultOk and any other ID kResultFalse with
-// the buffer or output untouched (and so does text that holds no number, or
-// whose normalized value would not be finite); the text shows the value held
-// to its parameter's range (a NaN as the range's low end), so whatever the
-// double it is terminated within 128 units, holds only digits, "-" and ".",
-// has at most 6 characters and reads back to the held value cut to two
-// decimals; text read back gives the number an independent reading of the
-// format gives, held to 0 … 1, bit for bit.
+// Invariants: every ID of the parameter table answers kResultOk and any
+// other ID kResultFalse with the buffer or output untouched (and so does
+// text that holds no number, or whose normalized value would not be finite);
+// the text shows the value held to its parameter's range (a NaN as the
+// range's low end), so whatever the double it is terminated within 128
+// units, holds only digits, "-" and ".", has at most 6 characters and reads
+// back to the held value cut to two decimals; text read back gives the number
+// an independent reading of the format gives, held to 0 … 1, bit for bit.
 #include "tests/fuzz/plugin_under_test.h"
 
 #include <vector>
 
+#include "tests/fuzz/fuzz_parameters.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -26,20 +27,12 @@ constexpr size_t kUnits = 128;
 constexpr size_t kGuardUnits = 64;
 constexpr Steinberg_Vst_TChar kGuard = 0xA5A5;
 
-const Steinberg_Vst_ParamID kIds[] = {paramIdVolume,          paramIdMasterTune, paramIdLevel,
-                                      paramIdChannelPressure, paramIdPitchBend,  paramIdModWheel};
+// Mostly a parameter of the table, else any 32-bit ID.
+Steinberg_Vst_ParamID pickId(FuzzInput& in) { return fuzzParameterId(in, kFuzzValueTextTableChoices); }
 
-int indexOfId(Steinberg_Vst_ParamID id) {
-  for (int i = 0; i < 6; ++i)
-    if (kIds[i] == id) return i;
-  return -1;
-}
-
-Steinberg_Vst_ParamID pickId(FuzzInput& in) {
-  const uint8_t k = in.byte();
-  if (k < 240) return kIds[k % 6];
-  return in.u32();
-}
+// True for a parameter with a plain range (an input or an output); the MIDI
+// pseudo-parameters show and read their normalized value.
+bool hasPlainRange(int i) { return static_cast<size_t>(i) < parameterRealCount; }
 
 // The number format read independently: "-"? digits ("." digit+)?, the
 // fraction accumulated with factors 0.1, 0.01 (as 0.1 * 0.1), ... .
@@ -71,7 +64,7 @@ void stringByValue(Steinberg_Vst_IEditController* c, FuzzInput& in) {
   const double value = in.interestingDouble();
   std::vector<Steinberg_Vst_TChar> buffer(kUnits + kGuardUnits, kGuard);
   const Steinberg_tresult r = c->lpVtbl->getParamStringByValue(c, id, value, buffer.data());
-  const int i = indexOfId(id);
+  const int i = parameterIndexOfId(id);
   for (size_t u = kUnits; u < buffer.size(); ++u) KV_FUZZ_CHECK(buffer[u] == kGuard);
   if (i < 0) {
     KV_FUZZ_CHECK(r == Steinberg_kResultFalse);
@@ -85,9 +78,9 @@ void stringByValue(Steinberg_Vst_IEditController* c, FuzzInput& in) {
   KV_FUZZ_CHECK(length > 0);
   for (size_t u = 0; u < length; ++u) KV_FUZZ_CHECK(isPlainChar(buffer[u]));
   KV_FUZZ_CHECK(length <= 6);
-  const double shown = i < 3 ? paramClampPlain(parameterDataOfEntry(static_cast<size_t>(i)),
-                                               paramMapToPlain(parameterDataOfEntry(static_cast<size_t>(i)), value))
-                             : paramClampNormalized(value);
+  const double shown = hasPlainRange(i) ? paramClampPlain(parameterDataOfEntry(static_cast<size_t>(i)),
+                                                          paramMapToPlain(parameterDataOfEntry(static_cast<size_t>(i)), value))
+                                        : paramClampNormalized(value);
   // Two decimals cut toward zero: what reads back lies within 0.01 of the
   // value (plus the rounding of the digit steps), on its side of zero.
   const double back = referenceRead(buffer.data());
@@ -111,14 +104,15 @@ void valueByString(Steinberg_Vst_IEditController* c, FuzzInput& in) {
   const double sentinel = -12345.678;
   double out = sentinel;
   const Steinberg_tresult r = c->lpVtbl->getParamValueByString(c, id, text, &out);
-  const int i = indexOfId(id);
+  const int i = parameterIndexOfId(id);
   if (i < 0) {
     KV_FUZZ_CHECK(r == Steinberg_kResultFalse);
     KV_FUZZ_CHECK(bitsOf(out) == bitsOf(sentinel));
   } else {
     size_t digits = 0;
     const double number = referenceRead(text, &digits);
-    const double expected = i < 3 ? paramMapToNormalized(parameterDataOfEntry(static_cast<size_t>(i)), number) : number;
+    const double expected =
+        hasPlainRange(i) ? paramMapToNormalized(parameterDataOfEntry(static_cast<size_t>(i)), number) : number;
     if (digits == 0 || !isfinite(expected)) {
       KV_FUZZ_CHECK(r == Steinberg_kResultFalse);
       KV_FUZZ_CHECK(bitsOf(out) == bitsOf(sentinel));

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "kvhost/host_run.h"
+#include "kvhost/state_file.h"
 
 namespace {
 
@@ -152,20 +153,24 @@ TEST_F(Errors, FilesThatCannotBeRead) {
 
 TEST_F(Errors, PluginAndOutputRefusals) {
   const std::string state = dir_ + "/short.state", empty = dir_ + "/empty.state", nan = dir_ + "/nan.state";
-  kvtest::writeFile(state, std::string(7, '\0'));
+  // A byte short of the first release's state; the message lists every size
+  // some release wrote, the first release's first.
+  const std::string shortState(stateBlobOldestSize - 1, '\0');
+  const std::string expected = ", expected " + std::to_string(stateBlobOldestSize);
+  kvtest::writeFile(state, shortState);
   kvtest::writeFile(empty, "");
-  const float values[2] = {75.0f, NAN};
-  kvtest::writeFile(nan, std::string(reinterpret_cast<const char*>(values), sizeof values));
+  kvtest::writeFile(nan, kvtest::stateFileOf(75.0f, NAN));
   const std::string b = KV_TEST_BUNDLE_CLASS;
   expectAll({
       {"state of the wrong size",
        {"render", b, "-o", dir_ + "/x.wav", "--state", state},
        1,
-       "the plug-in refuses the state file " + state + ": not a state of this plug-in: 7 bytes, expected 8"},
+       "the plug-in refuses the state file " + state + ": not a state of this plug-in: " + std::to_string(shortState.size()) +
+           " bytes" + expected},
       {"empty state",
        {"render", b, "-o", dir_ + "/x.wav", "--state", empty},
        1,
-       "not a state of this plug-in: 0 bytes, expected 8"},
+       "not a state of this plug-in: 0 bytes" + expected},
       {"state holding a NaN",
        {"render", b, "-o", dir_ + "/x.wav", "--state", nan},
        1,
@@ -176,7 +181,7 @@ TEST_F(Errors, PluginAndOutputRefusals) {
        "cannot write " + std::string() + dir_ + "/no/such/folder/x.wav"},
   });
   // The refused state file is left as it was.
-  EXPECT_EQ(kvtest::readFile(state), std::string(7, '\0'));
+  EXPECT_EQ(kvtest::readFile(state), shortState);
 }
 
 // A render that fails once its output is open (the plug-in refuses, the file
@@ -187,8 +192,7 @@ TEST_F(Errors, PluginAndOutputRefusals) {
 TEST_F(Errors, AFailedRenderLeavesThePreviousTakeAndState) {
   const std::string take = dir_ + "/take.wav", state = dir_ + "/take.state";
   const std::string fakes = KV_TEST_FAKE_BUNDLES;
-  const float saved[2] = {75.0f, 440.0f};
-  const std::string previousState(reinterpret_cast<const char*>(saved), sizeof saved);
+  const std::string previousState = kvtest::stateFileOf(75.0f, 440.0f);
   const struct Failure {
     const char* what;
     std::string bundle, output;

@@ -33,6 +33,45 @@ double defaultShown(size_t i) {
   return i < parameterRealCount ? parameterDataOfEntry(i).defaultValue : parameterInfo[i].defaultNormalizedValue;
 }
 
+// The texts the controller shows at normalized 0, 0.5 and 1.
+struct Texts {
+  std::string at[3];
+};
+
+// Spelled out for the parameters whose texts users know; the ends of Master
+// tune's range are shown cut, not rounded, and its middle comes from the
+// module's own exponential.
+bool namedTexts(Steinberg_Vst_ParamID id, Texts& t) {
+  if (id == paramIdVolume)
+    t = {{"0.00", "50.00", "100.00"}};
+  else if (id == paramIdMasterTune)
+    t = {{"415.30", "440.00", "466.16"}};
+  else if (id == paramIdLevel)
+    t = {{"-60.00", "-30.00", "0.00"}};
+  else
+    return false;
+  return true;
+}
+
+// A value with two decimals, cut toward zero: what the controller shows.
+std::string cutToTwoDecimals(double v) {
+  const double cut = trunc(v * 100.0) / 100.0;
+  char text[64];
+  snprintf(text, sizeof text, "%.2f", cut == 0.0 ? 0.0 : cut);
+  return text;
+}
+
+// The texts of any other entry, from its row: a linear real parameter shows
+// its plain value, a pseudo-parameter its normalized one.
+Texts derivedTexts(size_t i) {
+  Texts t;
+  const double probes[3] = {0.0, 0.5, 1.0};
+  for (int k = 0; k < 3; ++k) {
+    t.at[k] = cutToTwoDecimals(i < parameterRealCount ? paramMapToPlain(parameterDataOfEntry(i), probes[k]) : probes[k]);
+  }
+  return t;
+}
+
 class InfoTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -105,18 +144,16 @@ TEST_F(InfoTest, BusesAreOneMonoOutputAndOneEventInput) {
   EXPECT_EQ(j.at("tailSamples").get<double>(), 0);
 }
 
-TEST_F(InfoTest, SixParametersWithTheControllersTexts) {
+TEST_F(InfoTest, EveryParameterWithTheControllersTexts) {
   const Json j = info();
   ASSERT_EQ(j.at("parameters").size(), parameterCount);
-  // The controller's texts at normalized 0, 0.5 and 1.
-  const char* texts[parameterCount][3] = {
-      {"0.00", "50.00", "100.00"}, {"415.30", "440.00", "466.16"}, {"-60.00", "-30.00", "0.00"},
-      {"0.00", "0.50", "1.00"},    {"0.00", "0.50", "1.00"},       {"0.00", "0.50", "1.00"},
-  };
   for (size_t i = 0; i < parameterCount; ++i) {
     SCOPED_TRACE(i);
     const Json& p = j.at("parameters").at(i);
     const Steinberg_Vst_ParameterInfo& e = parameterInfo[i];
+    // The controller's texts at normalized 0, 0.5 and 1.
+    Texts texts;
+    if (!namedTexts(e.id, texts)) texts = derivedTexts(i);
     EXPECT_EQ(p.at("id").get<double>(), e.id);
     EXPECT_EQ(p.at("title").get<std::string>(), ascii(e.title));
     EXPECT_EQ(p.at("shortTitle").get<std::string>(), ascii(e.shortTitle));
@@ -125,9 +162,9 @@ TEST_F(InfoTest, SixParametersWithTheControllersTexts) {
     EXPECT_EQ(p.at("defaultNormalized").get<double>(), e.defaultNormalizedValue);
     EXPECT_EQ(p.at("unitId").get<double>(), e.unitId);
     EXPECT_EQ(p.at("flags").get<double>(), e.flags);
-    EXPECT_EQ(p.at("text").at("0").get<std::string>(), texts[i][0]);
-    EXPECT_EQ(p.at("text").at("0.5").get<std::string>(), texts[i][1]);
-    EXPECT_EQ(p.at("text").at("1").get<std::string>(), texts[i][2]);
+    EXPECT_EQ(p.at("text").at("0").get<std::string>(), texts.at[0]);
+    EXPECT_EQ(p.at("text").at("0.5").get<std::string>(), texts.at[1]);
+    EXPECT_EQ(p.at("text").at("1").get<std::string>(), texts.at[2]);
     // The default's text is the controller's text at the default: the same as
     // at 0, 0.5 or 1 when it lies there, and always the plain default cut to
     // two decimals (whose float64 steps may take the last one lower: 0.25
@@ -136,7 +173,7 @@ TEST_F(InfoTest, SixParametersWithTheControllersTexts) {
     const double probes[3] = {0.0, 0.5, 1.0};
     for (int k = 0; k < 3; ++k) {
       if (e.defaultNormalizedValue == probes[k]) {
-        EXPECT_EQ(defaultText, texts[i][k]);
+        EXPECT_EQ(defaultText, texts.at[k]);
       }
     }
     const double shown = fabs(strtod(defaultText.c_str(), nullptr)), wanted = fabs(defaultShown(i));

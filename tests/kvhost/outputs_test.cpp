@@ -17,6 +17,7 @@
 
 #include "kvhost/host_run.h"
 #include "kvhost/midi_song.h"
+#include "kvhost/state_file.h"
 
 namespace {
 
@@ -24,8 +25,7 @@ using Args = std::vector<std::string>;
 
 const Args kShort = {"--note", "69:0:0.2", "--length", "0.3"};  // 14400 samples at 48 kHz
 const long long kShortFrames = 14400;
-const float kState[2] = {75.0f, 440.0f};
-const std::string kPreviousState(reinterpret_cast<const char*>(kState), sizeof kState);
+const std::string kPreviousState = kvtest::stateFileOf(75.0f, 440.0f);
 
 Args with(Args a, const Args& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -189,6 +189,10 @@ TEST_F(Outputs, WhatTheUserMayWrite) {
     program = "/usr/bin/setpriv";
     prefix = {"--reuid=65534", "--regid=65534", "--clear-groups", KV_TEST_KVHOST};
     user = 65534;
+    // The build may lie in a folder closed to other users (a private
+    // temporary copy of the tree): then that user cannot even start kvhost.
+    const kvtest::HostRun reach = kvtest::runProgram(program, with(prefix, {"info", KV_TEST_BUNDLE_FUNCTION}));
+    if (reach.status != 0) GTEST_SKIP() << "user 65534 cannot run kvhost on the bundle here: " << reach.err;
   }
   const std::string locked = dir_ + "/locked";
   mkdir(locked.c_str(), 0755);

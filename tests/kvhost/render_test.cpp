@@ -12,7 +12,9 @@
 #include <algorithm>
 
 #include "kvhost/host_run.h"
+#include "kvhost/state_file.h"
 #include "support/bits.h"
+#include "support/parameter_facts.h"
 
 namespace {
 
@@ -232,8 +234,7 @@ TEST(Render, StateFileIsSavedAfterwardsAndLoadedNextTime) {
 
   const Render first = render(KV_TEST_BUNDLE_FUNCTION, with(note, {"--param", "Volume=75", "--state", state}));
   ASSERT_EQ(first.run.status, 0) << first.run.err;
-  const float saved[2] = {75.0f, 440.0f};
-  EXPECT_EQ(kvtest::readFile(state), std::string(reinterpret_cast<const char*>(saved), sizeof saved));
+  EXPECT_EQ(kvtest::readFile(state), kvtest::stateFileOf(75.0f, 440.0f));
 
   // The loaded state is heard from the first sample, with no glide from the
   // default Volume: the tone as a state of Volume 100 plays it (gain 1),
@@ -241,8 +242,7 @@ TEST(Render, StateFileIsSavedAfterwardsAndLoadedNextTime) {
   const Render second = render(KV_TEST_BUNDLE_CLASS, with(note, {"--state", state}));
   ASSERT_EQ(second.run.status, 0) << second.run.err;
   const std::string fullState = dir + "/full.bin";
-  const float full[2] = {100.0f, 440.0f};
-  kvtest::writeFile(fullState, std::string(reinterpret_cast<const char*>(full), sizeof full));
+  kvtest::writeFile(fullState, kvtest::stateFileOf(100.0f, 440.0f));
   const Render unity = render(KV_TEST_BUNDLE_CLASS, with(note, {"--state", fullState}));
   ASSERT_EQ(unity.run.status, 0) << unity.run.err;
   ASSERT_EQ(unity.wav.samples.size(), second.wav.samples.size());
@@ -257,9 +257,35 @@ TEST(Render, StateFileIsSavedAfterwardsAndLoadedNextTime) {
   const Render third =
       render(KV_TEST_BUNDLE_CLASS, with(note, {"--param", "master-tune=466.1637615180899@0.2", "--state", state}));
   ASSERT_EQ(third.run.status, 0) << third.run.err;
-  const float tuned[2] = {75.0f, static_cast<float>(466.1637615180899)};
-  EXPECT_EQ(kvtest::readFile(state), std::string(reinterpret_cast<const char*>(tuned), sizeof tuned));
+  EXPECT_EQ(kvtest::readFile(state), kvtest::stateFileOf(75.0f, static_cast<float>(466.1637615180899)));
 
+  unlink(state.c_str());
+  rmdir(dir.c_str());
+}
+
+// Every input of the table is set by its title, and its value is saved at
+// its place in the state: here each at the top of its range, which the
+// controller maps to plain and back exactly.
+TEST(Render, EveryInputIsSetByItsTitleAndSavedAtItsPlace) {
+  const std::string dir = kvtest::makeTempDir();
+  const std::string state = dir + "/state.bin";
+  Args args = {"--note", "69:0:0.2", "--length", "0.3", "--state", state};
+  float values[parameterInCount];
+  for (size_t slot = 0; slot < parameterInCount; ++slot) values[slot] = static_cast<float>(parameterInData[slot].defaultValue);
+  for (const ParameterRow& row : parameterTable) {
+    if (row.role != ParameterRole::input) continue;
+    std::string title;
+    for (const char16_t* c = row.title; *c != 0; ++c) title += static_cast<char>(*c);
+    char value[32];
+    snprintf(value, sizeof value, "%.17g", row.maxValue);
+    args.insert(args.end(), {"--param", title + "=" + value});
+    values[parameterSlotOfId(row.id)] = static_cast<float>(row.maxValue);
+  }
+  const Render r = render(KV_TEST_BUNDLE_FUNCTION, args);
+  ASSERT_EQ(r.run.status, 0) << r.run.err;
+  uint8_t blob[stateBlobSize];
+  stateBlobEncode(values, blob);
+  EXPECT_EQ(kvtest::readFile(state), std::string(reinterpret_cast<const char*>(blob), sizeof blob));
   unlink(state.c_str());
   rmdir(dir.c_str());
 }
@@ -329,8 +355,8 @@ TEST(Render, ANoteStruckAgainAtTheInstantItEndsSoundsOn) {
     const Render r = render(KV_TEST_BUNDLE_FUNCTION, {"--note", "69:0:1", "--note", "69:1:2", "--length", "2", "--block", block});
     ASSERT_EQ(r.run.status, 0) << r.run.err;
     ASSERT_EQ(r.wav.frames, 96000);
-    EXPECT_GT(peakOf(r.wav.samples, 1000, 47000), 0.1);
-    EXPECT_GT(peakOf(r.wav.samples, 53000, 96000), 0.1);
+    EXPECT_GT(peakOf(r.wav.samples, 1000, 47000), soundingPeak());
+    EXPECT_GT(peakOf(r.wav.samples, 53000, 96000), soundingPeak());
   }
 }
 
@@ -347,8 +373,7 @@ TEST(Render, OfTwoChangesAtTheSameTimeTheLastGivenCounts) {
     const Render both =
         render(KV_TEST_BUNDLE_FUNCTION, with(note, {"--param", "Volume=20" + t, "--param", "Volume=80" + t, "--state", state}));
     ASSERT_EQ(both.run.status, 0) << both.run.err;
-    const float saved[2] = {80.0f, 440.0f};
-    EXPECT_EQ(kvtest::readFile(state), std::string(reinterpret_cast<const char*>(saved), sizeof saved));
+    EXPECT_EQ(kvtest::readFile(state), kvtest::stateFileOf(80.0f, 440.0f));
     unlink(state.c_str());
     const Render last = render(KV_TEST_BUNDLE_FUNCTION, with(note, {"--param", "Volume=80" + t}));
     ASSERT_EQ(last.run.status, 0) << last.run.err;
@@ -367,8 +392,8 @@ TEST(Render, VelocitiesArriveAsTheHostsZeroToOneValue) {
   ASSERT_EQ(r.run.status, 0) << r.run.err;
   EXPECT_NE(r.run.err.find("proxy: note-on 69 velocity 0x1.020408p-7\n"), std::string::npos) << r.run.err;
   EXPECT_NE(r.run.err.find("proxy: note-on 60 velocity 0x1p+0\n"), std::string::npos) << r.run.err;
-  EXPECT_GT(peakOf(r.wav.samples, 4800, 48000), 0.1);
-  EXPECT_GT(peakOf(r.wav.samples, 52800, 96000), 0.1);
+  EXPECT_GT(peakOf(r.wav.samples, 4800, 48000), soundingPeak());
+  EXPECT_GT(peakOf(r.wav.samples, 52800, 96000), soundingPeak());
 }
 
 // The whole program's help (the manual page) has every command's options;

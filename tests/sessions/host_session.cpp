@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "descriptor/state_blob.h"
 #include "host/component_handler.h"
 #include "host/event_list.h"
 #include "host/memory_stream.h"
@@ -168,7 +169,8 @@ class HostSession {
   void finish() {
     saveState(false);
     h_.tag('E');
-    for (Steinberg_Vst_ParamID id : kParameterIds) h_.value(controller()->lpVtbl->getParamNormalized(controller(), id));
+    for (const Steinberg_Vst_ParameterInfo& p : parameterInfo)
+      h_.value(controller()->lpVtbl->getParamNormalized(controller(), p.id));
     traced("end");
   }
 
@@ -514,8 +516,9 @@ class HostSession {
     }
   }
 
-  // getState, the bytes into the digest; a good state is kept for later
-  // setState calls and, now and then, handed to the controller.
+  // getState, the bytes into the digest; a good state (one a release could
+  // have written) is kept for later setState calls and, now and then, handed
+  // to the controller.
   void saveState(bool faults) {
     kvhost::MemoryStream s;
     if (faults && r_.oneIn(10)) {
@@ -528,7 +531,7 @@ class HostSession {
     h_.value(static_cast<uint64_t>(s.bytes().size()));
     h_.bytes(s.bytes().data(), s.bytes().size());
     noteBytes("got", s.bytes());
-    if (r == Steinberg_kResultOk && s.bytes().size() == 8) lastSaved_ = s.bytes();
+    if (r == Steinberg_kResultOk && stateBlobLengthLoads(static_cast<int64_t>(s.bytes().size()))) lastSaved_ = s.bytes();
   }
 
   void loadState() {
@@ -649,7 +652,8 @@ class HostSession {
         traced("getParamValueByString(%08x)", id);
         break;
       case 6: {
-        const Steinberg_int32 index = static_cast<Steinberg_int32>(r_.between(-1, 6));
+        // Every entry, and one past either end.
+        const Steinberg_int32 index = static_cast<Steinberg_int32>(r_.between(-1, static_cast<int64_t>(parameterCount)));
         Steinberg_Vst_ParameterInfo info;
         memset(&info, 0x5A, sizeof info);
         h_.value(c->lpVtbl->getParameterCount(c));
@@ -683,10 +687,9 @@ class HostSession {
         readFaults(s);
         noteBytes("gave", s.bytes());
         h_.result(c->lpVtbl->setComponentState(c, s.stream()));
-        const double volume = c->lpVtbl->getParamNormalized(c, paramIdVolume),
-                     tune = c->lpVtbl->getParamNormalized(c, paramIdMasterTune);
-        returned(volume);
-        returned(tune);
+        // What the controller took of it: every saved input, in the state's order.
+        for (size_t place = 0; place < stateValueCount; ++place)
+          returned(c->lpVtbl->getParamNormalized(c, stateParameterId(place)));
         traced("setComponentState");
         break;
       }

@@ -22,7 +22,77 @@ constexpr float kInff = std::numeric_limits<float>::infinity();
 const double kTuneMin = parameterRecordOf(paramIdMasterTune).minValue;
 const double kTuneMax = parameterRecordOf(paramIdMasterTune).maxValue;
 
+// How often parameterId draws each row of the table, by its role, and, last,
+// an ID that is none of them.
+struct IdWeights {
+  uint32_t weights[parameterCount + 1];
+};
+constexpr IdWeights idWeights() {
+  IdWeights t{};
+  for (size_t i = 0; i < parameterCount; ++i) {
+    const ParameterRole role = parameterTable[i].role;
+    t.weights[i] = role == ParameterRole::input ? 40 : role == ParameterRole::output ? 6 : 4;
+  }
+  t.weights[parameterCount] = 2;
+  return t;
+}
+constexpr IdWeights kIdWeights = idWeights();
+
+// The record of a real parameter (an input or an output), or null.
+const parameterData* recordOf(Steinberg_Vst_ParamID id) {
+  const int i = parameterIndexOfId(id);
+  return i >= 0 && static_cast<size_t>(i) < parameterRealCount ? &parameterDataOfEntry(static_cast<size_t>(i)) : nullptr;
+}
+
+bool isLogarithmic(Steinberg_Vst_ParamID id) {
+  const parameterData* d = recordOf(id);
+  return d != nullptr && (d->flags & paramFlagLogarithmic) != 0;
+}
+
+// A plain value of a real parameter the draws below do not name: its range
+// edges, just beyond them, inside, around; for a logarithmic one, unless
+// non-finite answers are wanted, above 0.
+double plainValueOfRecord(SessionRandom& r, const parameterData& d, bool edge, const SessionOptions& o) {
+  const double span = d.maxValue - d.minValue;
+  const bool positive = (d.flags & paramFlagLogarithmic) != 0 && !o.nonFinite;
+  const double low = positive ? d.minValue * 0.5 : d.minValue - 0.1 * span;
+  const double edges[] = {
+      d.minValue, d.maxValue, d.defaultValue, d.minValue - 1e-9 * span, d.maxValue + 1e-9 * span, low, d.maxValue + 0.5 * span};
+  if (edge) return r.pick(edges);
+  if (r.oneIn(2)) return d.minValue + span * (exactly(r.between(0, 10000)) / 10000.0);
+  return low + (d.maxValue + 0.5 * span - low) * r.unit();
+}
+
+// A state of this release: Volume and Master tune as given, every other
+// saved input a value in or around its range; now and then, while the table
+// saves inputs the first release did not, cut to an earlier release's length.
+std::vector<uint8_t> stateOf(SessionRandom& r, float volume, float tune) {
+  float values[parameterInCount];
+  for (size_t i = 0; i < parameterInCount; ++i) values[i] = static_cast<float>(parameterInData[i].defaultValue);
+  values[parameterSlotOfId(paramIdVolume)] = volume;
+  values[parameterSlotOfId(paramIdMasterTune)] = tune;
+  for (size_t place = 0; place < stateValueCount; ++place) {
+    const Steinberg_Vst_ParamID id = stateParameterId(place);
+    if (id == paramIdVolume || id == paramIdMasterTune) continue;
+    const parameterData& d = parameterInData[stateInputSlot[place]];
+    values[stateInputSlot[place]] = static_cast<float>(d.minValue + (d.maxValue - d.minValue) * (-0.1 + 1.2 * r.unit()));
+  }
+  uint8_t blob[stateBlobSize];
+  stateBlobEncode(values, blob);
+  size_t length = stateBlobSize;
+  if (stateBlobSize > stateBlobOldestSize && r.oneIn(4))
+    length =
+        4 * static_cast<size_t>(r.between(static_cast<int64_t>(stateOldestCount), static_cast<int64_t>(stateValueCount) - 1));
+  return std::vector<uint8_t>(blob, blob + length);
+}
+
 }  // namespace
+
+Steinberg_Vst_ParamID stateParameterId(size_t place) {
+  for (const ParameterRow& row : parameterTable)
+    if (row.statePlace == static_cast<int>(place)) return row.id;
+  return 0;
+}
 
 double sampleRate(SessionRandom& r) {
   static const double common[] = {44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 22050.0,  32000.0,
@@ -65,9 +135,8 @@ Steinberg_int32 blockSize(SessionRandom& r, Steinberg_int32 maxBlock) {
 }
 
 Steinberg_Vst_ParamID parameterId(SessionRandom& r) {
-  static const uint32_t weights[] = {40, 40, 6, 4, 4, 4, 2};
-  const size_t i = r.weighted(weights);
-  if (i < 6) return kParameterIds[i];
+  const size_t i = r.weighted(kIdWeights.weights);
+  if (i < parameterCount) return parameterInfo[i].id;
   static const Steinberg_Vst_ParamID unknown[] = {0, 1, 0xFFFFFFFFu, paramIdVolume + 1, paramIdMasterTune ^ 0x80000000u};
   return r.pick(unknown);
 }
@@ -144,6 +213,7 @@ double plainValue(SessionRandom& r, Steinberg_Vst_ParamID id, const SessionOptio
     if (edge) return r.pick(edges);
     return r.oneIn(2) ? exactly(r.between(-6000, 0)) / 100.0 : 30.0 - 120.0 * r.unit();
   }
+  if (const parameterData* d = recordOf(id)) return plainValueOfRecord(r, *d, edge, o);
   return normalizedValue(r, o);
 }
 
@@ -173,30 +243,35 @@ std::vector<uint8_t> stateBytes(SessionRandom& r, const std::vector<uint8_t>& la
       [[fallthrough]];
     case 1: {
       const float* pair = r.pick(edges);
-      return stateBlobOf(pair[0], pair[1]);
+      return stateOf(r, pair[0], pair[1]);
     }
     case 2: {
-      static const size_t lengths[] = {0, 4, 7, 9, 12, 16};
+      // None a release wrote: empty, one value short of the first release's,
+      // a byte short of this one's or over, a value over, twice as long.
+      static const size_t lengths[] = {
+          0, stateBlobOldestSize - 4, stateBlobSize - 1, stateBlobSize + 1, stateBlobSize + 4, 2 * stateBlobSize};
       std::vector<uint8_t> bytes(r.pick(lengths));
       for (uint8_t& b : bytes) b = static_cast<uint8_t>(r.below(256));
       return bytes;
     }
     case 3: {
-      std::vector<uint8_t> bytes(8);
+      std::vector<uint8_t> bytes(stateBlobSize);
       for (uint8_t& b : bytes) b = static_cast<uint8_t>(r.below(256));
       return bytes;
     }
     default: {
       const float volume = static_cast<float>(-10.0 + 120.0 * r.unit());
-      return stateBlobOf(volume, static_cast<float>(400.0 + 80.0 * r.unit()));
+      const float tune = static_cast<float>(400.0 + 80.0 * r.unit());
+      return stateOf(r, volume, tune);
     }
   }
 }
 
 std::u16string valueText(SessionRandom& r, Steinberg_Vst_ParamID id, const SessionOptions& o) {
-  // Master tune reads its text through a logarithm: unless non-finite
-  // answers are wanted, the number is above 0 (no sign, a leading digit 1-9).
-  const bool positive = id == paramIdMasterTune && !o.nonFinite;
+  // A logarithmic parameter (Master tune) reads its text through a
+  // logarithm: unless non-finite answers are wanted, the number is above 0
+  // (no sign, a leading digit 1-9).
+  const bool positive = isLogarithmic(id) && !o.nonFinite;
   std::u16string text;
   if (!positive && r.oneIn(4)) text += u'-';
   const uint32_t integerDigits = positive ? 1 + r.below(4) : r.below(5);

@@ -29,9 +29,6 @@ struct SessionOptions {
   bool nullPointers = false;
 };
 
-constexpr Steinberg_Vst_ParamID kParameterIds[] = {paramIdVolume,          paramIdMasterTune, paramIdLevel,
-                                                   paramIdChannelPressure, paramIdPitchBend,  paramIdModWheel};
-
 // 1 Hz … 800 kHz: mostly the rates hosts use, then the edges, any integer,
 // and fractions of a hertz.
 double sampleRate(SessionRandom& r);
@@ -39,20 +36,26 @@ double sampleRate(SessionRandom& r);
 Steinberg_int32 maxBlockSize(SessionRandom& r);
 // 0 … maxBlock samples: 0, 1, odd sizes, powers of two, the largest.
 Steinberg_int32 blockSize(SessionRandom& r, Steinberg_int32 maxBlock);
-// Volume and Master tune most of the time, then the other four, then an ID
-// that is none of the six.
+// Any row of the parameter table, an input most of the time, the output
+// less often, a MIDI pseudo-parameter less still, now and then an ID that is
+// none of the table's.
 Steinberg_Vst_ParamID parameterId(SessionRandom& r);
 // A normalized value: the edges of 0 … 1 and just beyond, tiny values, values
 // that put Volume next to the smallest normal float, decimal fractions, any.
 double normalizedValue(SessionRandom& r, const SessionOptions& o);
 // A plain value for parameter id, in its unit: its range edges, inside,
-// beyond; a normalized value for the parameters without a mapping.
+// beyond (above 0 for a logarithmic one unless non-finite answers are
+// wanted); a normalized value for the parameters without a mapping.
 double plainValue(SessionRandom& r, Steinberg_Vst_ParamID id, const SessionOptions& o);
 // A note event's velocity: the usual ones, soft, wrapping, negative, tiny.
 float velocity(SessionRandom& r, const SessionOptions& o);
 // A component state: the last one the processor saved (when there is one),
-// edge values, random values and bytes, wrong lengths.
+// edge values, random values and bytes, wrong lengths, and, while the table
+// saves inputs the first release did not, now and then the shorter state of
+// an earlier release.
 std::vector<uint8_t> stateBytes(SessionRandom& r, const std::vector<uint8_t>& lastSaved);
+// The ID of the input saved at `place` of the state (below stateValueCount).
+Steinberg_Vst_ParamID stateParameterId(size_t place);
 // A text a user might type for parameter id: digits, a point, a sign, a unit
 // or stray letters after the number.
 std::u16string valueText(SessionRandom& r, Steinberg_Vst_ParamID id, const SessionOptions& o);

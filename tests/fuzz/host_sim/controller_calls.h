@@ -36,13 +36,13 @@ inline void controllerComponentState(Sim& s) {
   kvhost::MemoryStream stream(plan.bytes);
   plan.applyTo(stream);
   const Steinberg_tresult r = c.edit()->lpVtbl->setComponentState(c.edit(), stream.stream());
-  float loaded[2];
+  FuzzState loaded;
   const bool accepted = fuzzBlobAccepted(plan.bytes, loaded);
   if (plan.clean) KV_FUZZ_CHECK(r == (accepted ? Steinberg_kResultOk : Steinberg_kResultFalse));
   KV_FUZZ_CHECK(r == Steinberg_kResultOk || r == Steinberg_kResultFalse);
   if (r != Steinberg_kResultOk) return;
-  for (int i = 0; i < 2; ++i) {
-    const double n = c.edit()->lpVtbl->getParamNormalized(c.edit(), kParamIds[i]);
+  for (size_t place = 0; place < stateValueCount; ++place) {
+    const double n = c.edit()->lpVtbl->getParamNormalized(c.edit(), fuzzStateId(place));
     KV_FUZZ_CHECK(n >= 0.0 && n <= 1.0);
   }
 }
@@ -53,7 +53,9 @@ inline void controllerValues(Sim& s) {
   FuzzInput& in = s.in;
   Steinberg_Vst_IEditController* e = c.edit();
   const Steinberg_Vst_ParamID id = pickParamId(in);
-  const int i = paramIndexOf(id);
+  const int i = parameterIndexOfId(id);
+  const bool midi = i >= static_cast<int>(parameterRealCount);  // a pseudo-parameter
+  const size_t m = midi ? static_cast<size_t>(i) - parameterRealCount : 0;
   const double v = in.interestingDouble();
   switch (in.byte() % 6) {
     case 0: {
@@ -62,12 +64,12 @@ inline void controllerValues(Sim& s) {
       KV_FUZZ_CHECK(e->lpVtbl->setParamNormalized(e, id, v) == (i < 0 ? Steinberg_kResultFalse
                                                                 : nan ? Steinberg_kInvalidArgument
                                                                       : Steinberg_kResultOk));
-      if (i >= 3 && !nan) c.midiValues[i - 3] = v;
+      if (midi && !nan) c.midiValues[m] = v;
       break;
     }
     case 1: {
       const double n = e->lpVtbl->getParamNormalized(e, id);
-      if (i >= 3) KV_FUZZ_CHECK(bitsOf(n) == bitsOf(paramClampNormalized(c.midiValues[i - 3])));
+      if (midi) KV_FUZZ_CHECK(bitsOf(n) == bitsOf(paramClampNormalized(c.midiValues[m])));
       KV_FUZZ_CHECK(n >= 0.0 && n <= 1.0);  // what the host reads is in range, whatever was set
       break;
     }
@@ -76,7 +78,7 @@ inline void controllerValues(Sim& s) {
       const double back = e->lpVtbl->plainParamToNormalized(e, id, v);
       // Whatever comes in, what goes out is finite and in its range.
       KV_FUZZ_CHECK(back >= 0.0 && back <= 1.0);
-      if (i < 0 || i >= 3) {
+      if (i < 0 || midi) {
         KV_FUZZ_CHECK(bitsOf(plain) == bitsOf(paramClampNormalized(v)) && bitsOf(back) == bitsOf(paramClampNormalized(v)));
       } else {
         const parameterData& r = parameterDataOfEntry(static_cast<size_t>(i));
@@ -87,10 +89,10 @@ inline void controllerValues(Sim& s) {
     case 3: {
       Steinberg_Vst_ParameterInfo info;
       const Steinberg_int32 index = pickSmallInt(in);
-      const bool known = index >= 0 && index < 6;
+      const bool known = index >= 0 && index < static_cast<Steinberg_int32>(parameterCount);
       KV_FUZZ_CHECK(e->lpVtbl->getParameterInfo(e, index, &info) == (known ? Steinberg_kResultOk : Steinberg_kResultFalse));
       if (known) KV_FUZZ_CHECK(info.id == parameterInfo[index].id);
-      KV_FUZZ_CHECK(e->lpVtbl->getParameterCount(e) == 6);
+      KV_FUZZ_CHECK(e->lpVtbl->getParameterCount(e) == static_cast<Steinberg_int32>(parameterCount));
       break;
     }
     case 4: {
@@ -141,7 +143,7 @@ inline void controllerMidiMapping(Sim& s) {
   Steinberg_Vst_ParamID id = 0xFFFFFFFFu;
   const Steinberg_tresult r = c.midi()->lpVtbl->getMidiControllerAssignment(c.midi(), bus, channel, number, &id);
   KV_FUZZ_CHECK(r == Steinberg_kResultOk || r == Steinberg_kResultFalse || r == Steinberg_kInvalidArgument);
-  if (r == Steinberg_kResultOk) KV_FUZZ_CHECK(paramIndexOf(id) >= 3);
+  if (r == Steinberg_kResultOk) KV_FUZZ_CHECK(parameterIndexOfId(id) >= static_cast<int>(parameterRealCount));
   if (r != Steinberg_kResultOk) KV_FUZZ_CHECK(id == 0xFFFFFFFFu);
 }
 

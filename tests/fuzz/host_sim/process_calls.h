@@ -154,7 +154,8 @@ inline void checkBlockOutput(const Processor& p, kvhost::ProcessBlock& b) {
 inline void checkLevelReports(kvhost::ProcessBlock& b) {
   for (size_t q = 0; q < b.out.size(); ++q) {
     kvhost::ParamValueQueue& queue = b.out.at(q);
-    KV_FUZZ_CHECK(queue.id() == paramIdLevel);
+    const int i = parameterIndexOfId(queue.id());
+    KV_FUZZ_CHECK(i >= 0 && parameterTable[i].role == ParameterRole::output);
     for (const kvhost::ParamPoint& pt : queue.points) KV_FUZZ_CHECK(pt.value >= 0.0 && pt.value <= 1.0);
   }
 }

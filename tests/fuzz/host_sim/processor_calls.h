@@ -185,17 +185,18 @@ inline void processorQueries(Sim& s) {
 inline void processorGetState(Sim& s) {
   Processor& p = s.proc;
   if (!p.held.alive()) return;
+  const int32_t blob = static_cast<int32_t>(stateBlobSize);
   kvhost::MemoryStream out;
-  if (s.in.rarely(6)) out.faults.writeLimit = static_cast<int32_t>(s.in.range(0, 8));
+  if (s.in.rarely(6)) out.faults.writeLimit = static_cast<int32_t>(s.in.range(0, blob));
   const bool noMemory = s.in.rarely(10);
   failNextAlloc(noMemory);
   const Steinberg_tresult r = p.component()->lpVtbl->getState(p.component(), out.stream());
   allocOk();
   // getState allocates nothing: a failing allocator changes nothing.
-  const bool full = out.faults.writeLimit < 0 || out.faults.writeLimit >= 8;
+  const bool full = out.faults.writeLimit < 0 || out.faults.writeLimit >= blob;
   KV_FUZZ_CHECK(r == (full ? Steinberg_kResultOk : Steinberg_kResultFalse));
   if (!full) return;
-  float values[2];
+  FuzzState values;
   fuzzCheckBlob(out.bytes(), values);
   s.lastBlob = out.bytes();
 }
@@ -207,7 +208,7 @@ inline void processorSetState(Sim& s) {
   kvhost::MemoryStream stream(plan.bytes);
   plan.applyTo(stream);
   const Steinberg_tresult r = p.component()->lpVtbl->setState(p.component(), stream.stream());
-  float loaded[2] = {0.0f, 0.0f};
+  FuzzState loaded = {};
   const bool accepted = fuzzBlobAccepted(plan.bytes, loaded);
   if (plan.clean) KV_FUZZ_CHECK(r == (accepted ? Steinberg_kResultOk : Steinberg_kResultFalse));
   KV_FUZZ_CHECK(r == Steinberg_kResultOk || r == Steinberg_kResultFalse);
@@ -215,9 +216,9 @@ inline void processorSetState(Sim& s) {
   // Before any process, the state saved is the state loaded.
   kvhost::MemoryStream out;
   KV_FUZZ_CHECK(p.component()->lpVtbl->getState(p.component(), out.stream()) == Steinberg_kResultOk);
-  float values[2];
+  FuzzState values;
   fuzzCheckBlob(out.bytes(), values);
-  KV_FUZZ_CHECK(bitsOf(values[0]) == bitsOf(loaded[0]) && bitsOf(values[1]) == bitsOf(loaded[1]));
+  KV_FUZZ_CHECK(fuzzSameState(values, loaded));
 }
 
 }  // namespace hostsim

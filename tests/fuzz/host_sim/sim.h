@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/component_handler.h"
+#include "tests/fuzz/fuzz_parameters.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/state_streams.h"
 
@@ -19,20 +20,11 @@ namespace hostsim {
 
 // ---- Choices ----------------------------------------------------------------
 
-const Steinberg_Vst_ParamID kParamIds[] = {paramIdVolume,          paramIdMasterTune, paramIdLevel,
-                                           paramIdChannelPressure, paramIdPitchBend,  paramIdModWheel};
+// Mostly a parameter of the table, else any 32-bit ID.
+inline Steinberg_Vst_ParamID pickParamId(FuzzInput& in) { return fuzzParameterId(in, kFuzzHostSimTableChoices); }
 
-inline Steinberg_Vst_ParamID pickParamId(FuzzInput& in) {
-  const uint8_t k = in.byte();
-  if (k < 192) return kParamIds[k % 6];
-  return in.u32();
-}
-
-inline int paramIndexOf(Steinberg_Vst_ParamID id) {
-  for (int i = 0; i < 6; ++i)
-    if (kParamIds[i] == id) return i;
-  return -1;
-}
+// The number of MIDI pseudo-parameters: the rows after the real ones.
+inline constexpr size_t kMidiParamCount = parameterCount - parameterRealCount;
 
 // An interface ID: one the objects serve, one they do not, or 16 bytes.
 struct Iid {
@@ -116,12 +108,12 @@ struct Processor {
 struct Controller {
   Held held;
   bool hasContext = false;
-  double midiValues[3] = {};  // what the pseudo-parameters must read back
-  int handler = -1;           // index of the handler held, or -1
+  double midiValues[kMidiParamCount] = {};  // what the pseudo-parameters must read back
+  int handler = -1;                         // index of the handler held, or -1
   Controller() { setMidiDefaults(); }
   // The pseudo-parameters' table defaults, as creation and initialize set them.
   void setMidiDefaults() {
-    for (size_t k = 0; k < 3; ++k) midiValues[k] = parameterInfo[parameterRealCount + k].defaultNormalizedValue;
+    for (size_t k = 0; k < kMidiParamCount; ++k) midiValues[k] = parameterInfo[parameterRealCount + k].defaultNormalizedValue;
   }
   Steinberg_Vst_IEditController* edit() const { return static_cast<Steinberg_Vst_IEditController*>(held.at(0)); }
   Steinberg_Vst_IMidiMapping* midi() const {
