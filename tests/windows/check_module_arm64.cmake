@@ -1,6 +1,7 @@
 # Checks a built Windows on Arm (native ARM64) module DLL with LLVM's
 # readers, which know ARM64 PE files (the MinGW-w64 binutils do not):
-#   - the PE machine is ARM64 (0xAA64);
+#   - the PE machine is ARM64 (0xAA64), and the image relocatable (dynamic
+#     base, base relocations), without which Windows loads no ARM64 image;
 #   - its export table holds exactly what the module-definition file DEF
 #     exports, by name and ordinal (DllMain 1, GetPluginFactory 2), and the
 #     entry point is DllMain itself: no C runtime start-up is linked in;
@@ -104,6 +105,11 @@ endforeach()
 if(math)
   list(JOIN math ", " math_text)
   list(APPEND failures "math routines imported: ${math_text}")
+endif()
+
+# ---- Relocatable: Windows loads an ARM64 image only with ASLR ----------------------
+if(NOT pe MATCHES "IMAGE_DLL_CHARACTERISTICS_DYNAMIC_BASE" OR pe MATCHES "BaseRelocationTableSize: 0x0\n")
+  list(APPEND failures "not relocatable (no dynamic base or no base relocations)")
 endif()
 
 # ---- No TLS directory, no symbol table --------------------------------------------
