@@ -217,7 +217,7 @@ def check_module_files(checks, platform, found):
             header = struct.unpack_from("<HHIII", dll, pe + 4) if dll[pe:pe + 4] == b"PE\0\0" else None
             machine, symbols = (header[0], header[3:5]) if header else (None, None)
             checks.expect(machine == PE_MACHINES[folder],
-                          f"{module} ({folder}): PE machine {machine}, expected {PE_MACHINES[folder]:#x}")
+                          f"{module} ({folder}): PE machine {machine and hex(machine)}, expected {PE_MACHINES[folder]:#x}")
             checks.expect(symbols == (0, 0), f"{module} ({folder}): COFF symbol table {symbols}, expected none (stripped)")
         if "MacOS" in platform.module_dirs:
             plist = plistlib.loads(found.get(f"{where}/Info.plist", (0, 0, 0, 0, b""))[4] or b"<plist><dict/></plist>")
