@@ -11,9 +11,10 @@
 # runtime, and libgcc and anything else the compiler needs is linked in
 # statically. tests/windows checks both on the built files.
 #
-# An ARM64 build's bundles also carry the x64 module, built by a MinGW-w64
-# build of its own below this one (windows_x64_modules.cmake): one bundle
-# serves native Arm hosts and x64 hosts, emulated ones too.
+# An ARM64 cross build's bundles also carry the x64 module, built by a
+# MinGW-w64 build of its own below this one (windows_x64_modules.cmake;
+# KV_WINDOWS_X64_MODULES): one bundle serves native Arm hosts and x64 hosts,
+# emulated ones too.
 
 # Import libraries made here from module-definition files, where the
 # toolchain names them (KV_IMPORT_DEFINITIONS: the ARM64 build, for which
@@ -102,6 +103,8 @@ if(CMAKE_CROSSCOMPILING AND KV_WINE)
   endforeach()
 endif()
 
-if(kv_platform_dir STREQUAL "arm64-win")
+option(KV_WINDOWS_X64_MODULES "An ARM64 build's bundles also get the x64 modules, from a MinGW-w64 build of their own"
+       ${CMAKE_HOST_UNIX})
+if(kv_platform_dir STREQUAL "arm64-win" AND KV_WINDOWS_X64_MODULES)
   include(windows_x64_modules.cmake)
 endif()

@@ -45,4 +45,4 @@ foreach(flavour IN ITEMS function class)
 endforeach()
 
 # For the module checks of tests/windows: the x64 build's folder.
-set(KV_X64_MODULES_BUILD ${kv_x64_build} CACHE INTERNAL "the MinGW-w64 build of the x64 modules beside the ARM64 ones")
+set_property(GLOBAL PROPERTY KV_X64_MODULES_BUILD ${kv_x64_build})
