@@ -5,7 +5,8 @@
   CHANGELOG.md's top section is the release's version.
 - Each archive holds exactly the expected files, below one folder, owned by
   0 with the release's time stamp, every folder 0755 and every file 0644 or
-  (programs) 0755; the texts and the example are the source's; a tar.gz
+  (programs) 0755; the texts and the example are the source's; each Windows
+  module is a DLL of its folder's CPU (x64, Arm64), stripped; a tar.gz
   holds only folders at its top folder's root, so that it unpacks into a
   prefix with --strip-components=1.
 - The source archive is git archive of HEAD: exactly its files and bytes,
