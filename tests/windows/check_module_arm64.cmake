@@ -10,8 +10,8 @@
 #   - no TLS directory, no COFF symbol table;
 #   - the module's objects have no static constructors, no thread-local
 #     data and call nothing that needs the C runtime's start-up;
-#   - its code has no fused multiply-add, reads and writes FPCR (the flush
-#     around each block, vst3/denormals.h) and exchanges the hand-off flag
+#   - its code has no fused multiply-add, reads and writes FPCR and sets its
+#     FZ bit (the flush around each block, vst3/denormals.h) and exchanges the hand-off flag
 #     with an exclusive load-acquire/store-release pair or one swpalb
 #     (vst3/sync_flag.h).
 #
@@ -143,6 +143,9 @@ endif()
 if(NOT code MATCHES "\tmrs\tx[0-9]+, FPCR\n" OR NOT code MATCHES "\tmsr\tFPCR, x[0-9]+\n")
   list(APPEND failures "the code does not both read and write FPCR (flush-to-zero around each block)")
 endif()
+if(NOT code MATCHES "\torr\t[wx][0-9]+, [wx][0-9]+, #0x1000000\n")
+  list(APPEND failures "no FPCR.FZ (bit 24) set in the code")
+endif()
 if(NOT (code MATCHES "\tldaxrb\t[^\n]*\n[^\n]*\tstlxrb\t" OR code MATCHES "\tswpalb\t"))
   list(APPEND failures "no byte exchange with acquire and release (the hand-off flag)")
 endif()
@@ -153,4 +156,4 @@ if(failures)
 endif()
 list(JOIN dlls ", " dlls_text)
 list(JOIN exports ", " exports_text)
-message(STATUS "${DLL}: ARM64; exports ${exports_text}, enters at DllMain; imports from ${dlls_text}; no math routine, no TLS, no fused multiply-add; FPCR read and written")
+message(STATUS "${DLL}: ARM64; exports ${exports_text}, enters at DllMain; imports from ${dlls_text}; no math routine, no TLS, no fused multiply-add; FPCR read, FZ set, written")
