@@ -10,7 +10,10 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 
+#if defined(_M_X64) || defined(_M_IX86)
 #include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
 #include <intrin.h>
 #include <math.h>
 #include <stdarg.h>
@@ -20,7 +23,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <windows.h>
-#include <xmmintrin.h>
 #ifdef __cplusplus
 #include <iterator>
 #include <new>

@@ -405,7 +405,7 @@ def package(platform, work, output, jobs, epoch, env):
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     build, stage = build_and_stage(platform, work, jobs, env)
-    if platform.module_dir.endswith("-linux"):
+    if all(folder.endswith("-linux") for folder in platform.module_dirs):
         strip_elf_files(build, stage)
     top = archive_tree(platform, stage, os.path.join(work, "archive"))
     writer = write_tar_gz if platform.archive == "tar.gz" else write_zip

@@ -5,7 +5,8 @@
   CHANGELOG.md's top section is the release's version, with a date.
 - Each archive holds exactly the expected files, below one folder, owned by
   0 with the release's time stamp, every folder 0755 and every file 0644 or
-  (programs) 0755; the texts and the example are the source's; a tar.gz
+  (programs) 0755; the texts and the example are the source's; each Windows
+  module is a DLL of its folder's CPU (x64, Arm64), stripped; a tar.gz
   holds only folders at its top folder's root, so that it unpacks into a
   prefix with --strip-components=1, and only stripped ELF files (no symbol
   table, debugging information or .comment; lintian sees only the .debs).
@@ -96,12 +97,22 @@ class Checks:
         return self.expect(not missing and not extra, f"{what}: missing {missing}, unexpected {extra}")
 
 
+# The PE machine of a Windows bundle's module, by its folder.
+PE_MACHINES = {"x86_64-win": 0x8664, "arm64-win": 0xAA64}
+
+
+def module_file(folder, module):
+    """A bundle's module in one platform folder, relative to Contents/."""
+    suffix = ".vst3" if folder.endswith("-win") else "" if folder == "MacOS" else ".so"
+    return f"{folder}/{module}{suffix}"
+
+
 def bundle_files(platform, module):
     """The files of one bundle, relative to the bundles' folder."""
     contents = f"{module}.vst3/Contents"
-    suffix = {"MacOS": "", "x86_64-win": ".vst3"}.get(platform.module_dir, ".so")
-    files = [f"{contents}/{platform.module_dir}/{module}{suffix}", f"{contents}/Resources/moduleinfo.json"]
-    if platform.module_dir == "MacOS":
+    files = [f"{contents}/{module_file(d, module)}" for d in platform.module_dirs]
+    files.append(f"{contents}/Resources/moduleinfo.json")
+    if "MacOS" in platform.module_dirs:
         files += [f"{contents}/Info.plist", f"{contents}/PkgInfo"]
     return files
 
@@ -206,18 +217,22 @@ def check_archive(checks, platform, path, epoch):
 
 
 def check_module_files(checks, platform, found):
-    """What a platform's module files must be as shipped: Windows DLLs with
-    no COFF symbol table (stripped); macOS arm64 slices signed with their
-    bundle's CFBundleIdentifier, every page hash matching."""
+    """What a platform's module files must be as shipped: Windows DLLs of
+    their folder's CPU (PE_MACHINES) with no COFF symbol table (stripped);
+    macOS arm64 slices signed with their bundle's CFBundleIdentifier, every
+    page hash matching."""
     top = release.archive_root(platform)
     for module in release.MODULES:
         where = f"{top}/{module}.vst3/Contents"
-        if platform.module_dir == "x86_64-win":
-            dll = found.get(f"{where}/x86_64-win/{module}.vst3", (0, 0, 0, 0, b""))[4]
+        for folder in (d for d in platform.module_dirs if d.endswith("-win")):
+            dll = found.get(f"{where}/{module_file(folder, module)}", (0, 0, 0, 0, b""))[4]
             pe = struct.unpack_from("<I", dll, 0x3C)[0] if len(dll) > 0x40 else 0
-            symbols = struct.unpack_from("<II", dll, pe + 12) if dll[pe:pe + 4] == b"PE\0\0" else None
-            checks.expect(symbols == (0, 0), f"{module} (Windows): COFF symbol table {symbols}, expected none (stripped)")
-        elif platform.module_dir == "MacOS":
+            header = struct.unpack_from("<HHIII", dll, pe + 4) if dll[pe:pe + 4] == b"PE\0\0" else None
+            machine, symbols = (header[0], header[3:5]) if header else (None, None)
+            checks.expect(machine == PE_MACHINES[folder],
+                          f"{module} ({folder}): PE machine {machine and hex(machine)}, expected {PE_MACHINES[folder]:#x}")
+            checks.expect(symbols == (0, 0), f"{module} ({folder}): COFF symbol table {symbols}, expected none (stripped)")
+        if "MacOS" in platform.module_dirs:
             plist = plistlib.loads(found.get(f"{where}/Info.plist", (0, 0, 0, 0, b""))[4] or b"<plist><dict/></plist>")
             slice_ = check_bundle.fat_slice_bytes(found.get(f"{where}/MacOS/{module}", (0, 0, 0, 0, b""))[4], "arm64")
             try:
@@ -360,13 +375,13 @@ def check_deb_install(checks, platform, debs, work):
     vst3 = os.path.join(root, "usr", "lib", "vst3")
     checks.same_list(sorted(os.listdir(vst3)), [f"{m}.vst3" for m in release.MODULES],
                      f"{names} installed: bundles in /usr/lib/vst3")
-    if platform.module_dir == "x86_64-linux":
+    if platform.module_dirs == ("x86_64-linux",):
         for bundle in sorted(os.listdir(vst3)):
             module = bundle[:-len(".vst3")]
             with open(os.path.join(vst3, bundle, "Contents", "Resources", "moduleinfo.json")) as f:
                 processor = next(c for c in json.load(f)["Classes"] if c["Category"] == "Audio Module Class")
             scan = subprocess.run([sys.executable, SCAN_BUNDLE, "--scanner", SCANNER,
-                                   "--module", os.path.join(vst3, bundle, "Contents", platform.module_dir, module + ".so"),
+                                   "--module", os.path.join(vst3, bundle, "Contents", module_file(platform.module_dirs[0], module)),
                                    "--uid", processor["CID"], "--name", processor["Name"]],
                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
             print(scan.stdout.strip().splitlines()[-1] if scan.stdout.strip() else "", flush=True)
@@ -680,7 +695,7 @@ def main():
             if not checks.expect(os.path.isfile(archive), f"no {archive}"):
                 continue
             check_archive(checks, p, archive, epoch)
-            if p.module_dir == "x86_64-linux":
+            if p.module_dirs == ("x86_64-linux",):
                 check_unpacked_linux(checks, archive, os.path.join(work, p.name))
             debs = [os.path.join(args.packages, release.deb_name(d, p)) for d in release.deb_packages(p)]
             for package, deb in zip(release.deb_packages(p), debs):

@@ -29,17 +29,18 @@ EXAMPLES = {"song.mid": os.path.join(ROOT, "tools", "kvhost", "examples", "song.
 class Platform:
     name: str        # as in the archive's name
     preset: str      # the configure preset that builds it
-    module_dir: str  # the bundles' platform folder, <bundle>/Contents/<module_dir>
+    module_dirs: tuple  # the bundles' platform folders, each <bundle>/Contents/<folder>
     archive: str     # "tar.gz": the prefix layout (lib/vst3, bin, share); "zip": the bundles at the top
     kvhost: bool     # the archive carries kvhost and its manual page, and a .deb of them is made
     deb_arch: str = ""  # Debian architecture of its .deb; "" for none
 
 
 PLATFORMS = (
-    Platform("linux-x86_64", "release", "x86_64-linux", "tar.gz", True, "amd64"),
-    Platform("linux-aarch64", "linux-arm64", "aarch64-linux", "tar.gz", False, "arm64"),
-    Platform("windows-x86_64", "windows", "x86_64-win", "zip", False),
-    Platform("macos-universal", "macos", "MacOS", "zip", False),
+    Platform("linux-x86_64", "release", ("x86_64-linux",), "tar.gz", True, "amd64"),
+    Platform("linux-aarch64", "linux-arm64", ("aarch64-linux",), "tar.gz", False, "arm64"),
+    # x64 (MinGW-w64, as the "windows" preset builds it) and native Arm64 in each bundle.
+    Platform("windows", "windows-arm64", ("arm64-win", "x86_64-win"), "zip", False),
+    Platform("macos-universal", "macos", ("MacOS",), "zip", False),
 )
 
 

@@ -1,6 +1,7 @@
 // Flush-to-zero and denormals-are-zero around a processing call, touching
 // only those bits of the floating-point control register: FTZ and DAZ of
-// MXCSR on x86, FZ of FPCR on AArch64 (one bit that does both).
+// MXCSR on x86, FZ of FPCR on AArch64 (one bit that does both), on Linux,
+// macOS and Windows alike.
 //
 // The two processors judge a tiny result differently: x86 after rounding,
 // AArch64 before. A product (or a conversion from double) whose exact value
@@ -24,19 +25,31 @@
 static inline uint32_t fpControlGet() { return _mm_getcsr(); }
 static inline void fpControlSet(uint32_t control) { _mm_setcsr(control); }
 
-#elif defined(__aarch64__)
+#elif defined(_M_ARM64) || defined(__aarch64__)
 
 #define KV_FPCR_FZ (1u << 24)  // denormal inputs and results become zero
 #define KV_FP_FLUSH_BITS KV_FPCR_FZ
 
 // The control register as a whole; its upper 32 bits are reserved (zero).
 // The exception flags live in FPSR, which neither touches. [any thread]
+#if defined(_MSC_VER)
+// MSVC's compilers (cl.exe, clang-cl) have no GCC inline assembly on ARM64:
+// the system-register intrinsics instead. A register is named by its
+// encoding as Windows' ARM64_SYSREG packs it, FPCR's being op0 3, op1 3,
+// CRn 4, CRm 4, op2 0 (winnt.h's ARM64_FPCR, which not every SDK declares).
+#include <intrin.h>
+
+#define KV_ARM64_SYSREG_FPCR 0x5A20
+static inline uint32_t fpControlGet() { return static_cast<uint32_t>(_ReadStatusReg(KV_ARM64_SYSREG_FPCR)); }
+static inline void fpControlSet(uint32_t control) { _WriteStatusReg(KV_ARM64_SYSREG_FPCR, static_cast<__int64>(control)); }
+#else
 static inline uint32_t fpControlGet() {
   uint64_t control;
   __asm__ __volatile__("mrs %0, fpcr" : "=r"(control) : : "memory");
   return (uint32_t)control;
 }
 static inline void fpControlSet(uint32_t control) { __asm__ __volatile__("msr fpcr, %0" : : "r"((uint64_t)control) : "memory"); }
+#endif
 
 #else
 #error "flush-to-zero is set up for x86 and AArch64 only"

@@ -27,9 +27,10 @@ static inline void threadYield() {
 }
 
 // Stores value into *flag and returns what it held, as one sequentially
-// consistent atomic exchange. MSVC's _InterlockedExchange8 is a full barrier
-// on every CPU it targets (a locked xchg on x86), the same ordering as
-// GCC's __ATOMIC_SEQ_CST. [any thread]
+// consistent atomic exchange. MSVC's _InterlockedExchange8 is one on every
+// CPU it targets (a locked xchg on x86; on ARM64 an exclusive load-acquire
+// and store-release pair, or one swpalb), as GCC's __ATOMIC_SEQ_CST is.
+// [any thread]
 static inline uint8_t syncFlagExchange(uint8_t* flag, uint8_t value) {
 #if defined(_MSC_VER)
   return static_cast<uint8_t>(_InterlockedExchange8(reinterpret_cast<volatile char*>(flag), static_cast<char>(value)));

@@ -1,15 +1,40 @@
 # The Windows side of the module build: MinGW-w64 (cmake/toolchain-mingw-w64.cmake)
 # or an MSVC-style compiler (cl.exe, or clang-cl as in
-# cmake/toolchain-clang-cl.cmake). Included by vst3/CMakeLists.txt after the
-# module targets, on Windows only.
+# cmake/toolchain-clang-cl.cmake), for x64 or ARM64. Included by
+# vst3/CMakeLists.txt after the module targets, on Windows only.
 #
 # Each module is a DLL named <module>.vst3 in <module>.vst3/Contents/x86_64-win
-# whose module-definition file (exports/windows.def) exports DllMain as
-# ordinal 1 and GetPluginFactory as ordinal 2 and nothing else. It may need
-# only Windows system DLLs and the C runtime (msvcrt.dll from MinGW, the
-# Universal C runtime from MSVC): the C++ code uses no C++ runtime, and
-# libgcc and anything else the compiler needs is linked in statically.
-# tests/windows checks both on the built files.
+# (arm64-win for ARM64) whose module-definition file (exports/windows.def)
+# exports DllMain as ordinal 1 and GetPluginFactory as ordinal 2 and nothing
+# else. It may need only Windows system DLLs and the C runtime (msvcrt.dll
+# from MinGW, the Universal C runtime from MSVC): the C++ code uses no C++
+# runtime, and libgcc and anything else the compiler needs is linked in
+# statically. tests/windows checks both on the built files.
+#
+# An ARM64 cross build's bundles also carry the x64 module, built by a
+# MinGW-w64 build of its own below this one (windows_x64_modules.cmake;
+# KV_WINDOWS_X64_MODULES): one bundle serves native Arm hosts and x64 hosts,
+# emulated ones too.
+
+# Import libraries made here from module-definition files, where the
+# toolchain names them (KV_IMPORT_DEFINITIONS: the ARM64 build, for which
+# Wine ships none). Each one lists the functions the modules call.
+set(kv_import_libraries "")
+foreach(definitions IN LISTS KV_IMPORT_DEFINITIONS)
+  get_filename_component(name ${definitions} NAME_WE)
+  set(library ${CMAKE_BINARY_DIR}/import-libraries/${name}.lib)
+  add_custom_command(OUTPUT ${library}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/import-libraries
+    COMMAND ${KV_LLVM_DLLTOOL} -m ${KV_DLLTOOL_MACHINE} -d ${definitions} -l ${library}
+    DEPENDS ${definitions}
+    COMMENT "Making the import library ${name}.lib"
+    VERBATIM)
+  list(APPEND kv_import_libraries ${library})
+endforeach()
+if(kv_import_libraries)
+  add_custom_target(kv_import_libraries DEPENDS ${kv_import_libraries})
+  set_target_properties(kv_import_libraries PROPERTIES KV_FILES "${kv_import_libraries}")
+endif()
 
 # kv_windows_module_link(<target>): the link settings of a module DLL.
 function(kv_windows_module_link target)
@@ -27,6 +52,11 @@ function(kv_windows_module_link target)
     target_link_options(${target} PRIVATE /ENTRY:DllMain /Brepro /MANIFEST:NO
                         /IMPLIB:${CMAKE_CURRENT_BINARY_DIR}/${target}.lib)
     target_sources(${target} PRIVATE ${KV_MSVC_STAND_IN_SOURCES})
+    if(TARGET kv_import_libraries)
+      get_target_property(libraries kv_import_libraries KV_FILES)
+      target_link_libraries(${target} PRIVATE ${libraries})
+      add_dependencies(${target} kv_import_libraries)
+    endif()
   endif()
 endfunction()
 
@@ -71,4 +101,10 @@ if(CMAKE_CROSSCOMPILING AND KV_WINE)
       add_dependencies(kv_moduleinfo_${flavour} kv_wine_prefix)
     endif()
   endforeach()
+endif()
+
+option(KV_WINDOWS_X64_MODULES "An ARM64 build's bundles also get the x64 modules, from a MinGW-w64 build of their own"
+       ${CMAKE_HOST_UNIX})
+if(kv_platform_dir STREQUAL "arm64-win" AND KV_WINDOWS_X64_MODULES)
+  include(windows_x64_modules.cmake)
 endif()
