@@ -18,6 +18,7 @@
 #include "tools/kvhost/replacing_file.h"
 #include "tools/kvhost/sound_file.h"
 #include "tools/kvhost/state_file.h"
+#include "tools/kvhost/test_hooks.h"
 #include "tools/kvhost/text.h"
 
 namespace kvhost {
@@ -166,6 +167,7 @@ Outcome play(const Instance& inst, const Performance& perf, long long rate, long
       out.sumOfSquares += s * s;
     }
     sink.write(channel0, static_cast<size_t>(n));
+    if (start == 0) testStop("render");
     out.samples += n;
   }
   return out;
@@ -184,7 +186,7 @@ void runRender(const RenderOptions& o) {
   const int fileFormat = soundFileFormat(o.output, o.format);
   refuseCollidingFiles(o);
   // With the sound on standard output, the words go to standard error.
-  FILE* report = o.output == "-" ? stderr : stdout;
+  FILE* report = outputIsStandardOutput(o) ? stderr : stdout;
   auto warn = [&o](const std::string& w) {
     if (o.verbosity >= 0) fprintf(stderr, "kvhost: warning: %s\n", w.c_str());
   };

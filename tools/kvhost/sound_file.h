@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tools/kvhost/options.h"
 #include "tools/kvhost/replacing_file.h"
@@ -16,7 +17,7 @@ typedef struct sf_private_tag SNDFILE;
 
 namespace kvhost {
 
-class FmtWithCbSize;  // float_wav_io.h
+class SoundFileIo;  // sound_file_io.h
 
 // The libsndfile format (container | sample format) for path and format:
 // .wav, .flac, .aiff/.aif, .ogg, and "-" (standard output) as an AU stream.
@@ -34,7 +35,8 @@ class SoundFile {
   SoundFile(const SoundFile&) = delete;
   SoundFile& operator=(const SoundFile&) = delete;
 
-  // Appends n samples. Throws HostError when they cannot be written.
+  // Appends n samples (they are written in pieces of kPendingSamples).
+  // Throws HostError when they cannot be written.
   void write(const float* samples, size_t n);
   // Completes the file, for file()->commit() to put it in place of path.
   // Throws HostError when that fails.
@@ -46,12 +48,15 @@ class SoundFile {
   std::string description() const;
 
  private:
+  static constexpr size_t kPendingSamples = 16384;
   [[noreturn]] void fail(const std::string& why);
+  void writePending();
 
   std::string name_;  // for messages: the path, or "standard output"
   int format_;
   std::unique_ptr<ReplacingFile> target_;  // null for standard output
-  std::unique_ptr<FmtWithCbSize> fmt_;     // a float WAV file's way to target_
+  std::unique_ptr<SoundFileIo> io_;        // the way to target_
+  std::vector<float> pending_;             // samples not handed to libsndfile yet
   SNDFILE* file_ = nullptr;
   uint32_t dither_ = 0x9E3779B9u;  // a fixed seed: the same render gives the same file
 };
