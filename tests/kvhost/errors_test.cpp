@@ -203,6 +203,10 @@ TEST_F(Errors, AFailedRenderLeavesThePreviousTakeAndState) {
       {"process refused", fakes + "/kv_fake_refuses_process.vst3", take, -1, "IAudioProcessor::process returned kResultFalse (1)",
        "proxy: setActive(0) 0\nproxy: terminate\n"},
       {"sound file past the size limit", KV_TEST_BUNDLE_FUNCTION, take, 100000, "cannot write " + take + ": File too large", ""},
+      {"FLAC past the size limit", KV_TEST_BUNDLE_FUNCTION, dir_ + "/take.flac", 20000,
+       "cannot write " + dir_ + "/take.flac: File too large", ""},
+      {"Ogg Vorbis past the size limit", KV_TEST_BUNDLE_FUNCTION, dir_ + "/take.ogg", 4000,
+       "cannot write " + dir_ + "/take.ogg: File too large", ""},
       {"state file past the size limit", KV_TEST_BUNDLE_FUNCTION, "-", 4,
        "cannot write the state file " + state + ": File too large", ""},
   };

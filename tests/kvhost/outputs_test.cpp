@@ -137,6 +137,106 @@ TEST_F(Outputs, FifosLongNamesAndOtherFileSystems) {
   expectNoTemporary("/dev/shm");
 }
 
+// What is not a regular file is written as it is, whatever its name says:
+// a device or FIFO needs no extension (WAV, or the one it has), /dev/stdout
+// is the pipe standard output is (the words then go to standard error), and
+// a device that is full says so.
+TEST_F(Outputs, DevicesAndPipesAreWrittenAsTheyAre) {
+  const std::string fifo = dir_ + "/live";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const char* name : {"stdout.wav", "full.ogg", "full.flac", "full.wav"}) {
+    const std::string to = std::string(name).rfind("stdout", 0) == 0 ? "/dev/stdout" : "/dev/full";
+    ASSERT_EQ(symlink(to.c_str(), (dir_ + "/" + name).c_str()), 0);
+  }
+  const struct Case {
+    const char* what;
+    std::string output;
+    kvtest::Stdout stdoutTo;
+    int status;
+    std::string err;  // in standard error
+    bool soundOnStdout, soundInFifo;
+  } cases[] = {
+      {"/dev/null", "/dev/null", kvtest::Stdout::file, 0, "", false, false},
+      {"a link to /dev/stdout, a pipe", dir_ + "/stdout.wav", kvtest::Stdout::pipe, 0, "peak ", true, false},
+      {"a FIFO without an extension", fifo, kvtest::Stdout::file, 0, "", false, true},
+      {"Ogg Vorbis on a full device", dir_ + "/full.ogg", kvtest::Stdout::file, 1,
+       "kvhost: cannot write " + dir_ + "/full.ogg: No space left on device\n", false, false},
+      {"FLAC on a full device", dir_ + "/full.flac", kvtest::Stdout::file, 1,
+       "kvhost: cannot write " + dir_ + "/full.flac: No space left on device\n", false, false},
+      {"WAV on a full device", dir_ + "/full.wav", kvtest::Stdout::file, 1,
+       "kvhost: cannot write " + dir_ + "/full.wav: No space left on device\n", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string received;
+    std::thread reader;
+    if (c.soundInFifo)
+      reader = std::thread([&] {
+        const int fd = open(fifo.c_str(), O_RDONLY);
+        char chunk[65536];
+        ssize_t n;
+        while (fd >= 0 && (n = read(fd, chunk, sizeof chunk)) > 0) received.append(chunk, static_cast<size_t>(n));
+        if (fd >= 0) close(fd);
+      });
+    const kvtest::HostRun r =
+        kvtest::runProgram(KV_TEST_KVHOST, with({"render", KV_TEST_BUNDLE_FUNCTION, "-o", c.output}, kShort), c.stdoutTo);
+    if (reader.joinable()) reader.join();
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    if (c.soundOnStdout || c.soundInFifo) {
+      kvtest::writeFile(dir_ + "/received.wav", c.soundOnStdout ? r.out : received);
+      EXPECT_EQ(kvtest::readWav(dir_ + "/received.wav").frames, kShortFrames);
+      unlink((dir_ + "/received.wav").c_str());
+    }
+    expectNoTemporary(dir_);
+  }
+}
+
+// A file that cannot be replaced by rename, as it is mounted over its name
+// (as containers bind files), is written in place, decided before the
+// render and said in a warning; what it held before is cut off, however
+// long. A file of several names is replaced under the one given, with a
+// warning that the others keep the previous take.
+class ReplacedFiles : public Outputs {
+ protected:
+  void SetUp() override {
+    Outputs::SetUp();
+    ASSERT_EQ(render(dir_ + "/reference.wav").status, 0);
+    expected_ = kvtest::readFile(dir_ + "/reference.wav");
+  }
+  kvtest::HostRun render(const std::string& to) {
+    return kvtest::runProgram(KV_TEST_KVHOST, with({"render", KV_TEST_BUNDLE_FUNCTION, "-o", to}, kShort));
+  }
+  std::string expected_;  // the take's bytes
+};
+
+TEST_F(ReplacedFiles, AMountedFileIsWrittenInPlace) {
+  const std::string take = dir_ + "/take.wav", source = dir_ + "/source.wav";
+  kvtest::writeFile(source, std::string(4 * expected_.size(), 'x'));
+  kvtest::writeFile(take, "");
+  if (system(("mount --bind '" + source + "' '" + take + "' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "mount --bind is not allowed here";
+  const kvtest::HostRun r = render(take);
+  (void)!system(("umount '" + take + "'").c_str());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "kvhost: warning: " + take +
+                       ": it is a mount point (a file bound over this name), which cannot be replaced, so it is written in "
+                       "place: a failure from now on loses what it held\n");
+  EXPECT_TRUE(kvtest::readFile(source) == expected_);
+}
+
+TEST_F(ReplacedFiles, AFileOfSeveralNamesIsReplacedUnderOneWithAWarning) {
+  const std::string take = dir_ + "/take.wav", other = dir_ + "/other.wav";
+  kvtest::writeFile(take, "the previous take");
+  ASSERT_EQ(link(take.c_str(), other.c_str()), 0);
+  const kvtest::HostRun r = render(take);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "kvhost: warning: " + take +
+                       ": it has 2 names (hard links); only this one gets the new file, the others keep the previous one\n");
+  EXPECT_TRUE(kvtest::readFile(take) == expected_);
+  EXPECT_EQ(kvtest::readFile(other), "the previous take");
+}
+
 TEST_F(Outputs, ModeOwnerAndGroupAreKept) {
   const struct Case {
     const char* what;
