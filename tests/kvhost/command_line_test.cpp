@@ -69,7 +69,17 @@ TEST_F(CommandLine, WhatARenderSays) {
        {song, "-v"},
        song + ": format 1, 2 tracks, 480 ticks a quarter note, 120 bpm at the start, 2 tempo changes; 3 notes (keys 60 to 69), "
               "5 controller messages; 3.000 s long\nplaying 3 notes and 4 parameter changes in 192000 samples at 48000 Hz, "
-              "blocks of 64\n",
+              "blocks of 64:\n"
+              "  sample 0 (0.000 s): note-on 60, velocity 100, channel 1\n"
+              "  sample 24000 (0.500 s): note-off 60, channel 1\n"
+              "  sample 36000 (0.750 s): MIDI input Mod Wheel = 0.50\n"
+              "  sample 39000 (0.812 s): MIDI input Mod Wheel = 1.00\n"
+              "  sample 48000 (1.000 s): note-on 64, velocity 80, channel 1\n"
+              "  sample 72000 (1.500 s): note-off 64, channel 1\n"
+              "  sample 96000 (2.000 s): note-on 69, velocity 127, channel 3\n"
+              "  sample 96000 (2.000 s): MIDI input Pitch Bend = 0.52\n"
+              "  sample 96000 (2.000 s): MIDI input Channel Pressure = 0.70\n"
+              "  sample 144000 (3.000 s): note-off 69, channel 3\n",
        "="},
   };
   for (const Case& c : cases) {

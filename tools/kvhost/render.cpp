@@ -213,9 +213,11 @@ void runRender(const RenderOptions& o) {
   for (const NoteOption& n : o.notes)
     if (n.velocity == 0) warn("--note " + n.text + " has velocity 0: a note-on of velocity 0 is silent");
   if (perf.notes == 0) warn("the render plays no note: it is silence (give --note, or a MIDI file with notes)");
-  if (o.verbosity > 0)
-    fprintf(report, "playing %zu notes and %zu parameter changes in %lld samples at %lld Hz, blocks of %lld\n", perf.notes,
+  if (o.verbosity > 0) {
+    fprintf(report, "playing %zu notes and %zu parameter changes in %lld samples at %lld Hz, blocks of %lld:\n", perf.notes,
             perf.changes.size() + perf.start.size(), static_cast<long long>(perf.length), o.rate, o.block);
+    fputs(describePerformance(perf, controller, params, o.rate).c_str(), report);
+  }
 
   // The state file, then the starting values over it, before activation.
   std::vector<uint8_t> state;
