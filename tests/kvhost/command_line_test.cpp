@@ -104,19 +104,24 @@ TEST_F(CommandLine, WhatARenderSays) {
 }
 
 // A float WAV file has the fmt chunk a non-PCM format needs: sox reads it
-// without "wave header missing extended part of fmt chunk".
-TEST_F(CommandLine, SoxReadsTheFloatWavWithoutAWarning) {
+// without "wave header missing extended part of fmt chunk"; the AU stream
+// of -o - has the header size sox expects (the README pipes it into sox).
+TEST_F(CommandLine, SoxReadsTheFloatWavAndTheStreamWithoutAWarning) {
   if (std::string(KV_TEST_SOX).empty()) GTEST_SKIP() << "sox is not installed (Debian: sox): the float WAV header is not checked";
   for (const char* format : {"float", "24", "16"}) {
-    SCOPED_TRACE(format);
-    const std::string out = dir_ + "/" + format + ".wav";
-    const kvtest::HostRun r = kvtest::runProgram(
-        KV_TEST_KVHOST, {"render", KV_TEST_BUNDLE_FUNCTION, "-o", out, "--note", "69:0:0.2", "--format", format});
-    ASSERT_EQ(r.status, 0) << r.err;
-    const kvtest::HostRun sox = kvtest::runProgram(KV_TEST_SOX, {out, "-n", "stat"});
-    EXPECT_EQ(sox.status, 0) << sox.err;
-    EXPECT_EQ(sox.err.find("WARN"), std::string::npos) << sox.err;
-    EXPECT_NE(sox.err.find("Samples read:             57600"), std::string::npos) << sox.err;
+    for (bool piped : {false, true}) {
+      SCOPED_TRACE(std::string(format) + (piped ? ", -o - through a pipe" : ""));
+      const std::string out = dir_ + "/" + format + (piped ? ".au" : ".wav");
+      const kvtest::HostRun r = kvtest::runProgram(
+          KV_TEST_KVHOST, {"render", KV_TEST_BUNDLE_FUNCTION, "-o", piped ? "-" : out, "--note", "69:0:0.2", "--format", format},
+          piped ? kvtest::Stdout::pipe : kvtest::Stdout::file);
+      ASSERT_EQ(r.status, 0) << r.err;
+      if (piped) kvtest::writeFile(out, r.out);
+      const kvtest::HostRun sox = kvtest::runProgram(KV_TEST_SOX, {out, "-n", "stat"});
+      EXPECT_EQ(sox.status, 0) << sox.err;
+      EXPECT_EQ(sox.err.find("WARN"), std::string::npos) << sox.err;
+      EXPECT_NE(sox.err.find("Samples read:             57600"), std::string::npos) << sox.err;
+    }
   }
 }
 

@@ -256,7 +256,7 @@ TEST_F(Errors, StandardOutputThatCannotBeWritten) {
        kvtest::Stdout::full,
        1,
        0,
-       full + "System error : No space left on device"},
+       full + "No space left on device\n"},
       {"the sound into a closed pipe",
        {"render", b, "-o", "-", "--note", "69:0:0.05", "--length", "0.1"},
        kvtest::Stdout::closedPipe,

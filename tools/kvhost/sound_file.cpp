@@ -88,11 +88,20 @@ SoundFile::SoundFile(const std::string& path, int format, int rate)
   if (path != "-") target_.reset(new ReplacingFile(path, path));
   if (target_) {
     io_.reset(new SoundFileIo(target_->fd(), format == (SF_FORMAT_WAV | SF_FORMAT_FLOAT)));
-    file_ = sf_open_virtual(&SoundFileIo::io, SFM_WRITE, &info, io_.get());
   } else {
-    // A pipe cannot seek, which libsndfile learns only from the descriptor.
-    file_ = sf_open_fd(STDOUT_FILENO, SFM_WRITE, &info, SF_FALSE);
+    // An AU stream: kvhost writes the header, with the 4 bytes of
+    // annotation that readers expect (libsndfile's 24-byte one makes sox
+    // warn), then libsndfile the samples, big-endian, as they come.
+    io_.reset(new SoundFileIo(STDOUT_FILENO, false, true));
+    const int sub = format & SF_FORMAT_SUBMASK;
+    const uint32_t encoding = sub == SF_FORMAT_PCM_16 ? 3 : sub == SF_FORMAT_PCM_24 ? 4 : 6;
+    const uint32_t header[7] = {0x2E736E64, 28, 0xFFFFFFFF, encoding, static_cast<uint32_t>(rate), 1, 0};
+    unsigned char bytes[sizeof header];
+    for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(header[i / 4] >> (24 - 8 * (i % 4)));
+    SoundFileIo::io.write(bytes, sizeof bytes, io_.get());
+    info.format = SF_FORMAT_RAW | sub | SF_ENDIAN_BIG;
   }
+  file_ = sf_open_virtual(&SoundFileIo::io, SFM_WRITE, &info, io_.get());
   pending_.reserve(kPendingSamples);
   if (file_ == nullptr) fail(io_ && io_->error != 0 ? strerror(io_->error) : sf_strerror(nullptr));
   // No PEAK chunk: it carries a time stamp, and the same render should give

@@ -31,7 +31,7 @@ void addToLittleEndian(char* p, uint32_t add) {
 
 }  // namespace
 
-SoundFileIo::SoundFileIo(int fd, bool fmtCbSize) : fd_(fd), headerEnd_(fmtCbSize ? kFmtEnd : 0) {
+SoundFileIo::SoundFileIo(int fd, bool fmtCbSize, bool stream) : fd_(fd), stream_(stream), headerEnd_(fmtCbSize ? kFmtEnd : 0) {
   pending_.reserve(kPiece);
   static const char cbSize[2] = {0, 0};
   if (fmtCbSize && pwrite(fd_, cbSize, 2, kFmtEnd) != 2) error = errno;
@@ -43,7 +43,8 @@ sf_count_t SoundFileIo::physical(sf_count_t at) const { return at < headerEnd_ |
 
 bool SoundFileIo::put(const char* bytes, sf_count_t n, sf_count_t at) {
   while (n > 0) {
-    const ssize_t put = pwrite(fd_, bytes, static_cast<size_t>(n), physical(at));
+    const ssize_t put =
+        stream_ ? ::write(fd_, bytes, static_cast<size_t>(n)) : pwrite(fd_, bytes, static_cast<size_t>(n), physical(at));
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
       if (error == 0) error = put < 0 ? errno : EIO;
@@ -64,6 +65,7 @@ bool SoundFileIo::flush() {
 
 sf_count_t SoundFileIo::length(void* user) {
   SoundFileIo& f = self(user);
+  if (f.stream_) return f.pos_;
   f.flush();
   struct stat st;
   if (fstat(f.fd_, &st) != 0) return -1;
@@ -74,7 +76,7 @@ sf_count_t SoundFileIo::length(void* user) {
 sf_count_t SoundFileIo::seek(sf_count_t offset, int whence, void* user) {
   SoundFileIo& f = self(user);
   const sf_count_t base = whence == SEEK_CUR ? f.pos_ : whence == SEEK_END ? length(user) : 0;
-  if (base + offset < 0) return -1;
+  if (base + offset < 0 || (f.stream_ && base + offset != f.pos_)) return -1;
   return f.pos_ = base + offset;
 }
 
@@ -82,7 +84,7 @@ sf_count_t SoundFileIo::tell(void* user) { return self(user).pos_; }
 
 sf_count_t SoundFileIo::read(void* ptr, sf_count_t count, void* user) {
   SoundFileIo& f = self(user);
-  f.flush();
+  if (f.stream_ || !f.flush()) return 0;
   char* to = static_cast<char*>(ptr);
   sf_count_t done = 0;
   while (done < count) {

@@ -20,8 +20,9 @@ namespace kvhost {
 // whole.
 class SoundFileIo {
  public:
-  // Over fd, open for writing (and reading) and seekable.
-  SoundFileIo(int fd, bool fmtCbSize);
+  // Over fd, open for writing (and reading) and seekable; or with stream, a
+  // pipe written in order from its start (libsndfile then must not seek).
+  SoundFileIo(int fd, bool fmtCbSize, bool stream = false);
   // For sf_open_virtual, with this object as its user data.
   static SF_VIRTUAL_IO io;
   // Writes out what waits; false when that fails (error tells why).
@@ -38,6 +39,7 @@ class SoundFileIo {
   bool put(const char* bytes, sf_count_t n, sf_count_t at);
 
   int fd_;
+  bool stream_;
   sf_count_t headerEnd_;  // fmtCbSize: 36, where the 2 bytes go in; else 0
   sf_count_t pos_ = 0;    // where libsndfile is, in the file as it writes it
   std::vector<char> pending_;
