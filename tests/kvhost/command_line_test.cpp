@@ -28,19 +28,39 @@ TEST_F(CommandLine, ASlipGetsASuggestion) {
     int status;
     std::string message;
   } cases[] = {
-      {"a command", {"rendr", b}, 2, "rendr (did you mean render?)"},
+      {"a command", {"rendr", b}, 2, "rendr is not a command of kvhost (did you mean render?)"},
       {"a swap in a command", {"ifno", b}, 2, "(did you mean info?)"},
       {"an option", {"render", b, "-o", out, "--lenght", "1"}, 2, "(did you mean --length?)"},
       {"an option with its value", {"render", b, "-o", out, "--rat=44100"}, 2, "(did you mean --rate?)"},
       {"an option of the other command", {"info", b, "--jsn"}, 2, "(did you mean --json?)"},
       {"a bundle without .vst3", {"info", name}, 1, "bundle not found: " + name + " is not a folder (did you mean " + b + "?)"},
       {"the bundle's module", {"info", module}, 1, "(it is the bundle's module; did you mean " + b + "?)"},
+      // What a new user met: the slip itself named, not what follows from it.
+      {"a slip in -o's long name",
+       {"render", b, "--outptu", out},
+       2,
+       "=kvhost: --outptu is not an option of kvhost render (did you mean --output?) (try kvhost --help)\n"},
+      {"a slip in --version",
+       {"--versoin"},
+       2,
+       "=kvhost: --versoin is not an option of kvhost (did you mean --version?) (try kvhost --help)\n"},
+      {"a command before its arguments",
+       {"rendr", b, "-o", out},
+       2,
+       "=kvhost: rendr is not a command of kvhost (did you mean render?) (try kvhost --help)\n"},
+      {"a slip in the bundle's name",
+       {"info", b.substr(0, b.size() - 7) + "r.vst3"},
+       1,
+       "=kvhost: bundle not found: " + b.substr(0, b.size() - 7) + "r.vst3 is not a folder (did you mean " + b + "?)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const kvtest::HostRun r = kvtest::runProgram(KV_TEST_KVHOST, c.args);
     EXPECT_EQ(r.status, c.status);
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    if (c.message[0] == '=')
+      EXPECT_EQ(r.err, c.message.substr(1));
+    else
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
   // Nothing close: no suggestion.
   const kvtest::HostRun far = kvtest::runProgram(KV_TEST_KVHOST, {"render", b, "-o", out, "--loudness", "1"});
