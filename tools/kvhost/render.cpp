@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "host/event_list.h"
 #include "host/process_block.h"
+#include "tools/kvhost/block_notes.h"
 #include "tools/kvhost/host_error.h"
 #include "tools/kvhost/instance.h"
 #include "tools/kvhost/midi_file.h"
@@ -119,6 +119,8 @@ Outcome play(const Instance& inst, const Performance& perf, long long rate, long
   context.sampleRate = static_cast<double>(rate);
   block.data.processMode = Steinberg_Vst_ProcessModes_kOffline;
   block.data.processContext = &context;
+  BlockNotes notes;
+  block.data.inputEvents = notes.list();
   const float* channel0 = block.outputChannel(0, 0);
 
   Steinberg_Vst_IEditController* controller = inst.controller();
@@ -127,14 +129,9 @@ Outcome play(const Instance& inst, const Performance& perf, long long rate, long
   for (int64_t start = 0; start < perf.length; start += blockSize) {
     const int64_t n = std::min<int64_t>(blockSize, perf.length - start);
 
-    block.events.events.clear();
-    for (; nextEvent < perf.events.size() && perf.events[nextEvent].sample < start + n; ++nextEvent) {
-      const TimedNote& t = perf.events[nextEvent];
-      const auto channel = static_cast<Steinberg_int16>(t.channel), pitch = static_cast<Steinberg_int16>(t.pitch);
-      const auto offset = static_cast<Steinberg_int32>(t.sample - start);
-      block.events.events.push_back(t.on ? noteOn(channel, pitch, static_cast<float>(t.velocity) / 127.0f, offset)
-                                         : noteOff(channel, pitch, 0.0f, offset));
-    }
+    const size_t firstEvent = nextEvent;
+    while (nextEvent < perf.events.size() && perf.events[nextEvent].sample < start + n) ++nextEvent;
+    notes.set(perf.events.data() + firstEvent, static_cast<int32_t>(nextEvent - firstEvent), start);
     block.in.clear();
     for (; nextChange < perf.changes.size() && perf.changes[nextChange].sample < start + n; ++nextChange) {
       const TimedChange& c = perf.changes[nextChange];
