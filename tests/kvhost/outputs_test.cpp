@@ -291,6 +291,11 @@ TEST_F(Outputs, WhatTheUserMayWrite) {
     prefix = {"--reuid=65534", "--regid=65534", "--clear-groups", KV_TEST_KVHOST};
     user = 65534;
   }
+  // Longer than the take: one written in place must not keep its tail.
+  other_ = kvtest::makeTempDir();
+  ASSERT_EQ(render(KV_TEST_BUNDLE_FUNCTION, with({"-o", other_ + "/reference.wav"}, kShort)).status, 0);
+  const std::string expected = kvtest::readFile(other_ + "/reference.wav");
+  const std::string previous(2 * expected.size(), 'x');
   const std::string locked = dir_ + "/locked";
   mkdir(locked.c_str(), 0755);
   const struct Case {
@@ -316,7 +321,7 @@ TEST_F(Outputs, WhatTheUserMayWrite) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.owner != user && geteuid() != 0) continue;  // needs another user's file
-    kvtest::writeFile(c.path, "the previous take");
+    kvtest::writeFile(c.path, previous);
     ASSERT_EQ(chown(c.path.c_str(), c.owner, c.owner), 0);
     chmod(c.path.c_str(), c.mode);
     const std::string folder = c.path.substr(0, c.path.rfind('/'));
@@ -326,10 +331,7 @@ TEST_F(Outputs, WhatTheUserMayWrite) {
     chmod(folder.c_str(), 0777);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    if (c.replaced)
-      EXPECT_EQ(kvtest::readWav(c.path).frames, kShortFrames);
-    else
-      EXPECT_EQ(kvtest::readFile(c.path), "the previous take");
+    EXPECT_TRUE(kvtest::readFile(c.path) == (c.replaced ? expected : previous));
     EXPECT_EQ(statOf(c.path).st_uid, c.owner);
     expectNoTemporary(folder);
   }
