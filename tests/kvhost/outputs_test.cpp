@@ -8,7 +8,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -630,6 +632,36 @@ TEST_F(LongRender, AFifoTakeIsDeliveredBeforeTheStateIsCommitted) {
       EXPECT_EQ(kvtest::filesIn(tmp), std::vector<std::string>{});
     }
   }
+}
+
+// A FIFO reader that stops reading: Ctrl-C still ends the delivery, and
+// the previous state stays.
+TEST_F(LongRender, CtrlCEndsADeliveryToAStalledFifo) {
+  ASSERT_TRUE(useFileSystem(kFileSystems[0]));
+  const std::string fifo = folder_ + "/live.wav";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  kvtest::writeFile(state_, kPreviousState);
+  running_ = kvtest::startProgram(KV_TEST_KVHOST, renderArgs(fifo));
+  const int fd = open(fifo.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  int waiting = 0;
+  for (int i = 0; i < 10000 && waiting < fcntl(fd, F_GETPIPE_SZ); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ioctl(fd, FIONREAD, &waiting);
+  }
+  EXPECT_EQ(waiting, fcntl(fd, F_GETPIPE_SZ));  // the pipe is full: kvhost waits in the delivery
+  kill(running_.pid, SIGINT);
+  siginfo_t ended = {};
+  for (int i = 0; i < 10000 && ended.si_pid == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    waitid(P_PID, static_cast<id_t>(running_.pid), &ended, WEXITED | WNOHANG | WNOWAIT);
+  }
+  if (ended.si_pid == 0) kill(running_.pid, SIGKILL);  // it hangs: the test fails, it does not
+  const kvtest::HostRun r = kvtest::waitProgram(running_);
+  close(fd);
+  EXPECT_EQ(r.signal, SIGINT) << r.err;
+  EXPECT_EQ(kvtest::readFile(state_), kPreviousState);
+  EXPECT_EQ(kvtest::filesIn(folder_), (std::vector<std::string>{"live.wav", "take.state"}));
 }
 
 // -o - into a closed pipe: the state's file goes with kvhost.

@@ -406,13 +406,15 @@ void ReplacingFile::release() {
 void ReplacingFile::fail(const std::string& why) const { throw HostError("cannot write " + what_ + ": " + why); }
 
 void commitTogether(ReplacingFile& first, ReplacingFile& second) {
-  const HeldSignals held;
   if (second.delivers()) {
+    // Not held: Ctrl-C still ends a delivery to a reader that stalls, and
+    // leaves the previous state.
     second.commit();
     testStop("commit");
     first.commit();
     return;
   }
+  const HeldSignals held;
   first.commit(true);
   testStop("commit");
   try {

@@ -78,9 +78,10 @@ class ReplacingFile {
 };
 
 // Commits both or neither, also when a signal (SIGINT, SIGTERM, SIGHUP)
-// arrives meanwhile: it takes effect once both are in place. A file that
-// delivers (a FIFO) goes first, as it cannot be taken back; otherwise first
-// goes first and is put back as it was when second fails.
+// arrives meanwhile: it takes effect once both are in place. When second
+// delivers (a FIFO), it goes first, as it cannot be taken back, and first
+// follows once it is through; otherwise first goes first and is put back as
+// it was when second fails.
 void commitTogether(ReplacingFile& first, ReplacingFile& second);
 
 // The file path names once its symbolic links are followed (it may not
