@@ -553,7 +553,8 @@ TEST_F(LongRender, TheStateIsReplacedOnlyWithTheTake) {
          return unlink((takes + "/take.wav").c_str()) == 0 && mkdir((takes + "/take.wav").c_str(), 0755) == 0;
        },
        "Is a directory"},
-      {"the take's folder is removed", [](const std::string& takes) { return system(("rm -rf '" + takes + "'").c_str()) == 0; },
+      {"the take's folder is removed",
+       [](const std::string& takes) { return system(("rm -rf '" + takes + "' 2>/dev/null").c_str()) == 0; },
        "No such file or directory"},
       {"the take's folder is made immutable",
        [](const std::string& takes) { return system(("chattr +i '" + takes + "' 2>/dev/null").c_str()) == 0; },
