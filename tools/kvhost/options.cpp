@@ -267,7 +267,8 @@ void addRender(CLI::App& app, RenderOptions& o) {
             "format: .wav, .flac, .aiff or .aif, .ogg (Ogg\n"
             "Vorbis). -o - writes to standard output as an AU\n"
             "stream (Sun/NeXT .au), which can go through a\n"
-            "pipe, e.g. | sox -t au - out.mp3")
+            "pipe, e.g. | sox -t au - out.mp3; a FIFO or device\n"
+            "(/dev/null) needs no extension: it gets WAV")
       ->required();
   addParsed(render, "--format", parseFormat, o.format, "float|24|16",
             "sample format: 32-bit float or 24- or 16-bit\n"
