@@ -35,7 +35,8 @@ class ReplacingFile {
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-  // The descriptor to write to, open for reading too; it can seek.
+  // The descriptor to write to; it can seek, and a file (not a device) can
+  // be read too.
   int fd();
   // Appends all of bytes. Throws HostError with the cause.
   void write(const void* bytes, size_t size);

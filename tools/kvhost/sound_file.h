@@ -1,6 +1,8 @@
 // Writing the rendered audio block by block into a mono sound file through
-// libsndfile: the container from the file's extension, float or integer
-// samples, integers rounded with TPDF dither.
+// libsndfile: the container from the file's extension (WAV for a FIFO or
+// device without one), float or integer samples, integers rounded with TPDF
+// dither; handed on in pieces of kPendingSamples, and written out in pieces
+// of 64 KiB (sound_file_io.h).
 #pragma once
 
 #include <stddef.h>
@@ -20,8 +22,8 @@ namespace kvhost {
 class SoundFileIo;  // sound_file_io.h
 
 // The libsndfile format (container | sample format) for path and format:
-// .wav, .flac, .aiff/.aif, .ogg, and "-" (standard output) as an AU stream.
-// Throws UsageError for an unknown extension or a sample format the
+// .wav, .flac, .aiff/.aif, .ogg, and "-" (standard output) as an AU stream;
+// a FIFO or device of none of these extensions as WAV. Throws UsageError for an unknown extension or a sample format the
 // container cannot hold.
 int soundFileFormat(const std::string& path, SampleFormat format);
 
