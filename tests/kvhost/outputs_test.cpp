@@ -3,7 +3,8 @@
 // to, mode, owner and group kept, a read-only file refused, a file in a
 // folder kvhost cannot write written in place with a warning, outputs that
 // would overwrite an input or each other refused before anything is loaded,
-// and a signal or a failed rename leaves the previous take and state.
+// and whatever the file system lacks, a signal or a failed rename leaves the
+// take and the state both previous or both new, and no file behind.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
