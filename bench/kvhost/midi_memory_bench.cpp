@@ -1,6 +1,7 @@
 // kvhost render of a generated Standard MIDI File of notes, as large as a
 // MIDI file may be (8 and 64 MiB): the program's peak resident memory, in
-// MiB and as a multiple of the file's size, and its time.
+// MiB and as a multiple of the file's size, and its time, for notes
+// spread in time and for notes struck at one instant.
 //
 // The file packs notes as densely as the format allows: one track, running
 // status, a note-off as a note-on of velocity 0, six bytes a note, each one
@@ -22,9 +23,15 @@
 namespace {
 
 // A song of about `bytes` bytes: one track of notes; *notes is their count.
-std::string generateSong(size_t bytes, size_t* notes) {
+// Spread, each note is one tick long and the next follows it (six bytes a
+// note); at one instant, every note is struck at tick 0 (three bytes a note)
+// and one note-off a tick later ends them all, so that one block carries
+// every note-on and the next every note-off.
+std::string generateSong(size_t bytes, bool oneInstant, size_t* notes) {
   const char header[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, char(0xE7), 40};
-  const std::string first("\x00\x90\x3C\x40\x01\x3C\x00", 7), note("\x00\x3C\x40\x01\x3C\x00", 6), end("\x00\xFF\x2F\x00", 4);
+  const std::string first = oneInstant ? std::string("\x00\x90\x3C\x40", 4) : std::string("\x00\x90\x3C\x40\x01\x3C\x00", 7);
+  const std::string note = oneInstant ? std::string("\x00\x3C\x40", 3) : std::string("\x00\x3C\x40\x01\x3C\x00", 6);
+  const std::string end = oneInstant ? std::string("\x01\x3C\x00\x00\xFF\x2F\x00", 7) : std::string("\x00\xFF\x2F\x00", 4);
   const size_t more = (bytes - sizeof header - 8 - first.size() - end.size()) / note.size();
   std::string body = first;
   body.reserve(first.size() + more * note.size() + end.size());
@@ -51,12 +58,13 @@ long renderPeakKiB(const std::string& song) {
   return usage.ru_maxrss;
 }
 
+// range(0): the file's size in MiB; range(1): 1 for notes at one instant.
 void BM_RenderLargeMidiFile(benchmark::State& state) {
   const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
   char path[] = "/tmp/kvhost_bench_XXXXXX";
   const int fd = mkstemp(path);
   size_t notes = 0;
-  const std::string song = generateSong(bytes, &notes);
+  const std::string song = generateSong(bytes, state.range(1) != 0, &notes);
   if (fd < 0 || write(fd, song.data(), song.size()) != static_cast<ssize_t>(song.size())) {
     state.SkipWithError("cannot write the generated MIDI file");
     return;
@@ -75,6 +83,13 @@ void BM_RenderLargeMidiFile(benchmark::State& state) {
   state.counters["notes"] = static_cast<double>(notes);
 }
 
-BENCHMARK(BM_RenderLargeMidiFile)->Arg(8)->Arg(64)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_RenderLargeMidiFile)
+    ->ArgNames({"MiB", "one_instant"})
+    ->Args({8, 0})
+    ->Args({64, 0})
+    ->Args({8, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -152,6 +152,11 @@ HostRun waitProgram(const StartedProgram& s) {
   return r;
 }
 
+bool waitUntilStopped(const StartedProgram& s) {
+  int status = 0;
+  return s.pid > 0 && waitpid(s.pid, &status, WUNTRACED) == s.pid && WIFSTOPPED(status);
+}
+
 WavData readWav(const std::string& path) {
   WavData w;
   SF_INFO info = {};

@@ -33,6 +33,9 @@ struct StartedProgram {
 };
 StartedProgram startProgram(const std::string& program, const std::vector<std::string>& args);
 HostRun waitProgram(const StartedProgram& started);
+// Waits until the started program stops itself (SIGSTOP); false when it
+// ended instead.
+bool waitUntilStopped(const StartedProgram& started);
 
 // A fresh empty folder for one test's files.
 std::string makeTempDir();

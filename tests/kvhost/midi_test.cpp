@@ -253,6 +253,16 @@ TEST(MidiFile, PlaysAsTheNotesTypedWithItsWarnings) {
        0,
        "byte 32: track 1 keeps a running status across a meta or system exclusive event, as players do",
        "1 tracks, 1 notes played"},
+      {"running status across meta events twice: the warning comes once",
+       kvtest::midiHeader(0, 1, 480) +
+           kvtest::midiChunk("MTrk", s("\x00\x90\x45\x64\x83\x60\xFF\x01\x00\x00\x45\x00\x83\x60\xFF\x01\x00\x00\x45\x64"
+                                       "\x83\x60\x45\x00",
+                                       24) +
+                                         end),
+       {"--note", "69:0:0.5:100", "--note", "69:1:1.5:100"},
+       0,
+       "byte 32: track 1 keeps a running status across a meta or system exclusive event, as players do",
+       "1 tracks, 2 notes played"},
       {"running status across a system exclusive message",
        kvtest::midiHeader(0, 1, 480) + kvtest::midiChunk("MTrk", s("\x00\x90\x45\x64\x83\x60\xF0\x01\xF7\x00\x45\x00", 12) + end),
        {"--note", "69:0:0.5:100"},
@@ -283,6 +293,43 @@ TEST(MidiFile, PlaysAsTheNotesTypedWithItsWarnings) {
     EXPECT_NE(played.run.out.find(song + ": " + c.summary), std::string::npos) << played.run.out;
   }
   unlink(song.c_str());
+  rmdir(dir.c_str());
+}
+
+// -v lists each note-on and note-off at its sample: where a case would land
+// in the same block either way, the sample still tells.
+TEST(MidiFile, VerboseListsTheNotesAtTheirSamples) {
+  using s = std::string;
+  const s end("\x00\xFF\x2F\x00", 4);
+  const struct Case {
+    const char* what;
+    std::string file;
+    std::string listing;
+  } cases[] = {
+      {"one key held on two channels is ended by each channel's own note-off",
+       kvtest::midiHeader(0, 1, 480) +
+           kvtest::midiChunk("MTrk", s("\x00\x90\x45\x64\x83\x60\x91\x45\x50\x83\x60\x81\x45\x00\x83\x60\x80\x45\x00", 19) + end),
+       "  sample 0 (0.000 s): note-on 69, velocity 100, channel 1\n"
+       "  sample 24000 (0.500 s): note-on 69, velocity 80, channel 2\n"
+       "  sample 48000 (1.000 s): note-off 69, channel 2\n"
+       "  sample 72000 (1.500 s): note-off 69, channel 1\n"},
+      // 100 ticks a frame at 30 / 1.001 frames a second: tick 3000 is 1.001 s.
+      {"an SMPTE division of 29 frames counts 29.97 a second",
+       kvtest::midiHeader(0, 1, 0xE364) + kvtest::midiChunk("MTrk", s("\x97\x38\x90\x45\x64\x81\xD2\x78\x45\x00", 10) + end),
+       "  sample 48048 (1.001 s): note-on 69, velocity 100, channel 1\n"
+       "  sample 480480 (10.010 s): note-off 69, channel 1\n"},
+  };
+  const std::string dir = kvtest::makeTempDir();
+  const std::string song = dir + "/song.mid", out = dir + "/out.wav";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kvtest::writeFile(song, c.file);
+    const kvtest::HostRun r = kvtest::runProgram(KV_TEST_KVHOST, {"render", KV_TEST_BUNDLE_FUNCTION, song, "-o", out, "-v"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("blocks of 64:\n" + c.listing + song + ": "), std::string::npos) << r.out;
+  }
+  unlink(song.c_str());
+  unlink(out.c_str());
   rmdir(dir.c_str());
 }
 

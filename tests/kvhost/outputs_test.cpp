@@ -3,14 +3,18 @@
 // to, mode, owner and group kept, a read-only file refused, a file in a
 // folder kvhost cannot write written in place with a warning, outputs that
 // would overwrite an input or each other refused before anything is loaded,
-// and a signal or a failed rename leaves the previous take and state.
+// and whatever the file system lacks, a signal or a failed rename leaves the
+// take and the state both previous or both new, and no file behind.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -136,6 +140,106 @@ TEST_F(Outputs, FifosLongNamesAndOtherFileSystems) {
   expectNoTemporary("/dev/shm");
 }
 
+// What is not a regular file is written as it is, whatever its name says:
+// a device or FIFO needs no extension (WAV, or the one it has), /dev/stdout
+// is the pipe standard output is (the words then go to standard error), and
+// a device that is full says so.
+TEST_F(Outputs, DevicesAndPipesAreWrittenAsTheyAre) {
+  const std::string fifo = dir_ + "/live";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const char* name : {"stdout.wav", "full.ogg", "full.flac", "full.wav"}) {
+    const std::string to = std::string(name).rfind("stdout", 0) == 0 ? "/dev/stdout" : "/dev/full";
+    ASSERT_EQ(symlink(to.c_str(), (dir_ + "/" + name).c_str()), 0);
+  }
+  const struct Case {
+    const char* what;
+    std::string output;
+    kvtest::Stdout stdoutTo;
+    int status;
+    std::string err;  // in standard error
+    bool soundOnStdout, soundInFifo;
+  } cases[] = {
+      {"/dev/null", "/dev/null", kvtest::Stdout::file, 0, "", false, false},
+      {"a link to /dev/stdout, a pipe", dir_ + "/stdout.wav", kvtest::Stdout::pipe, 0, "peak ", true, false},
+      {"a FIFO without an extension", fifo, kvtest::Stdout::file, 0, "", false, true},
+      {"Ogg Vorbis on a full device", dir_ + "/full.ogg", kvtest::Stdout::file, 1,
+       "kvhost: cannot write " + dir_ + "/full.ogg: No space left on device\n", false, false},
+      {"FLAC on a full device", dir_ + "/full.flac", kvtest::Stdout::file, 1,
+       "kvhost: cannot write " + dir_ + "/full.flac: No space left on device\n", false, false},
+      {"WAV on a full device", dir_ + "/full.wav", kvtest::Stdout::file, 1,
+       "kvhost: cannot write " + dir_ + "/full.wav: No space left on device\n", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string received;
+    std::thread reader;
+    if (c.soundInFifo)
+      reader = std::thread([&] {
+        const int fd = open(fifo.c_str(), O_RDONLY);
+        char chunk[65536];
+        ssize_t n;
+        while (fd >= 0 && (n = read(fd, chunk, sizeof chunk)) > 0) received.append(chunk, static_cast<size_t>(n));
+        if (fd >= 0) close(fd);
+      });
+    const kvtest::HostRun r =
+        kvtest::runProgram(KV_TEST_KVHOST, with({"render", KV_TEST_BUNDLE_FUNCTION, "-o", c.output}, kShort), c.stdoutTo);
+    if (reader.joinable()) reader.join();
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    if (c.soundOnStdout || c.soundInFifo) {
+      kvtest::writeFile(dir_ + "/received.wav", c.soundOnStdout ? r.out : received);
+      EXPECT_EQ(kvtest::readWav(dir_ + "/received.wav").frames, kShortFrames);
+      unlink((dir_ + "/received.wav").c_str());
+    }
+    expectNoTemporary(dir_);
+  }
+}
+
+// A file that cannot be replaced by rename, as it is mounted over its name
+// (as containers bind files), is written in place, decided before the
+// render and said in a warning; what it held before is cut off, however
+// long. A file of several names is replaced under the one given, with a
+// warning that the others keep the previous take.
+class ReplacedFiles : public Outputs {
+ protected:
+  void SetUp() override {
+    Outputs::SetUp();
+    ASSERT_EQ(render(dir_ + "/reference.wav").status, 0);
+    expected_ = kvtest::readFile(dir_ + "/reference.wav");
+  }
+  kvtest::HostRun render(const std::string& to) {
+    return kvtest::runProgram(KV_TEST_KVHOST, with({"render", KV_TEST_BUNDLE_FUNCTION, "-o", to}, kShort));
+  }
+  std::string expected_;  // the take's bytes
+};
+
+TEST_F(ReplacedFiles, AMountedFileIsWrittenInPlace) {
+  const std::string take = dir_ + "/take.wav", source = dir_ + "/source.wav";
+  kvtest::writeFile(source, std::string(4 * expected_.size(), 'x'));
+  kvtest::writeFile(take, "");
+  if (system(("mount --bind '" + source + "' '" + take + "' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "mount --bind is not allowed here";
+  const kvtest::HostRun r = render(take);
+  (void)!system(("umount '" + take + "'").c_str());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "kvhost: warning: " + take +
+                       ": it is a mount point (a file bound over this name), which cannot be replaced, so it is written in "
+                       "place: a failure from now on loses what it held\n");
+  EXPECT_TRUE(kvtest::readFile(source) == expected_);
+}
+
+TEST_F(ReplacedFiles, AFileOfSeveralNamesIsReplacedUnderOneWithAWarning) {
+  const std::string take = dir_ + "/take.wav", other = dir_ + "/other.wav";
+  kvtest::writeFile(take, "the previous take");
+  ASSERT_EQ(link(take.c_str(), other.c_str()), 0);
+  const kvtest::HostRun r = render(take);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "kvhost: warning: " + take +
+                       ": it has 2 names (hard links); only this one gets the new file, the others keep the previous one\n");
+  EXPECT_TRUE(kvtest::readFile(take) == expected_);
+  EXPECT_EQ(kvtest::readFile(other), "the previous take");
+}
+
 TEST_F(Outputs, ModeOwnerAndGroupAreKept) {
   const struct Case {
     const char* what;
@@ -194,6 +298,11 @@ TEST_F(Outputs, WhatTheUserMayWrite) {
     const kvtest::HostRun reach = kvtest::runProgram(program, with(prefix, {"info", KV_TEST_BUNDLE_FUNCTION}));
     if (reach.status != 0) GTEST_SKIP() << "user 65534 cannot run kvhost on the bundle here: " << reach.err;
   }
+  // Longer than the take: one written in place must not keep its tail.
+  other_ = kvtest::makeTempDir();
+  ASSERT_EQ(render(KV_TEST_BUNDLE_FUNCTION, with({"-o", other_ + "/reference.wav"}, kShort)).status, 0);
+  const std::string expected = kvtest::readFile(other_ + "/reference.wav");
+  const std::string previous(2 * expected.size(), 'x');
   const std::string locked = dir_ + "/locked";
   mkdir(locked.c_str(), 0755);
   const struct Case {
@@ -219,7 +328,7 @@ TEST_F(Outputs, WhatTheUserMayWrite) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.owner != user && geteuid() != 0) continue;  // needs another user's file
-    kvtest::writeFile(c.path, "the previous take");
+    kvtest::writeFile(c.path, previous);
     ASSERT_EQ(chown(c.path.c_str(), c.owner, c.owner), 0);
     chmod(c.path.c_str(), c.mode);
     const std::string folder = c.path.substr(0, c.path.rfind('/'));
@@ -229,10 +338,7 @@ TEST_F(Outputs, WhatTheUserMayWrite) {
     chmod(folder.c_str(), 0777);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    if (c.replaced)
-      EXPECT_EQ(kvtest::readWav(c.path).frames, kShortFrames);
-    else
-      EXPECT_EQ(kvtest::readFile(c.path), "the previous take");
+    EXPECT_TRUE(kvtest::readFile(c.path) == (c.replaced ? expected : previous));
     EXPECT_EQ(statOf(c.path).st_uid, c.owner);
     expectNoTemporary(folder);
   }
@@ -277,54 +383,307 @@ TEST_F(Outputs, OutputsThatWouldDestroyAnInputOrEachOtherAreRefused) {
   }
 }
 
-// A render long enough to be caught at work, with a take and a state to
-// replace; returns once both temporary files exist.
+// The ways a file system can lack what kvhost uses: the test build's
+// KVHOST_TEST_REFUSE, and a FUSE mount (bindfs: no RENAME_EXCHANGE, no
+// O_TMPFILE) where the machine allows one.
+struct FileSystem {
+  const char* what;
+  const char* refuse;  // KVHOST_TEST_REFUSE
+  bool fuse;
+  bool unnamed;  // kvhost's temporary files have no name on it
+};
+const FileSystem kFileSystems[] = {
+    {"the test folder's own", "", false, true},
+    {"without RENAME_EXCHANGE", "exchange", false, true},
+    {"without RENAME_EXCHANGE and hard links", "exchange,link", false, true},
+    {"without O_TMPFILE", "tmpfile", false, false},
+    {"without any of them", "exchange,link,tmpfile", false, false},
+    {"FUSE (bindfs)", "", true, false},
+};
+
+const char kNewVolume[] = "Volume=80";  // the state saved differs from kPreviousState
+const long long kLongFrames = 96000;    // --length 2 at 48 kHz
+
+// A take and a state to replace, in a folder of one of kFileSystems; the
+// render is caught at work by kvhost's test hook (KVHOST_TEST_STOP), which
+// stops it after its first block or between its two commits.
 class LongRender : public Outputs {
  protected:
-  void start() {
-    take_ = dir_ + "/take.wav";
-    state_ = dir_ + "/take.state";
-    kvtest::writeFile(take_, "the previous take");
-    kvtest::writeFile(state_, kPreviousState);
-    running_ = kvtest::startProgram(KV_TEST_KVHOST, {"render", KV_TEST_BUNDLE_FUNCTION, "-o", take_, "--state", state_, "--note",
-                                                     "69:0:1800", "--length", "1800", "--block", "512"});
-    for (int i = 0; i < 1000 && temporaries() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(temporaries(), 2u);
+  void TearDown() override {
+    unmount();
+    Outputs::TearDown();
   }
-  size_t temporaries() {
-    size_t n = 0;
-    for (const std::string& name : kvtest::filesIn(dir_)) n += name.rfind(".kvhost-", 0) == 0;
-    return n;
+  // False when the machine has no FUSE mount to give (the case is skipped).
+  bool useFileSystem(const FileSystem& fs) {
+    unmount();
+    (void)!system(("rm -rf '" + dir_ + "/files' '" + dir_ + "/backing'").c_str());
+    folder_ = dir_ + "/files";
+    mkdir(folder_.c_str(), 0777);
+    if (fs.fuse) {
+      const std::string backing = dir_ + "/backing";
+      mkdir(backing.c_str(), 0777);
+      if (system(("bindfs '" + backing + "' '" + folder_ + "' 2>/dev/null").c_str()) != 0) return false;
+      mounted_ = true;
+    }
+    refuse_ = fs.refuse;
+    take_ = folder_ + "/take.wav";
+    state_ = folder_ + "/take.state";
+    return true;
   }
-  std::string take_, state_;
+  void unmount() {
+    if (mounted_) (void)!system(("umount '" + folder_ + "'").c_str());
+    mounted_ = false;
+  }
+  Args renderArgs(const std::string& take) const {
+    return {"render",   KV_TEST_BUNDLE_FUNCTION,
+            "-o",       take,
+            "--state",  state_,
+            "--note",   "69:0:2",
+            "--length", "2",
+            "--param",  kNewVolume,
+            "--block",  "512"};
+  }
+  // Runs a render with the test hooks set.
+  kvtest::HostRun run(const Args& args, const char* stopAt = "") {
+    setenv("KVHOST_TEST_REFUSE", refuse_, 1);
+    setenv("KVHOST_TEST_STOP", stopAt, 1);
+    const kvtest::HostRun r = kvtest::runProgram(KV_TEST_KVHOST, args);
+    unsetenv("KVHOST_TEST_REFUSE");
+    unsetenv("KVHOST_TEST_STOP");
+    return r;
+  }
+  // Writes the previous take (and state, unless there was none) and starts
+  // kvhost, which stops at `where`: "render" or "commit".
+  void start(const char* where, bool previousState = true, const std::string& take = "") {
+    const std::string t = take.empty() ? take_ : take;
+    kvtest::writeFile(t, "the previous take");
+    if (previousState)
+      kvtest::writeFile(state_, kPreviousState);
+    else
+      unlink(state_.c_str());
+    setenv("KVHOST_TEST_REFUSE", refuse_, 1);
+    setenv("KVHOST_TEST_STOP", where, 1);
+    running_ = kvtest::startProgram(KV_TEST_KVHOST, renderArgs(t));
+    unsetenv("KVHOST_TEST_REFUSE");
+    unsetenv("KVHOST_TEST_STOP");
+    ASSERT_TRUE(kvtest::waitUntilStopped(running_)) << kvtest::waitProgram(running_).err;
+  }
+  kvtest::HostRun resume() {
+    kill(running_.pid, SIGCONT);
+    return kvtest::waitProgram(running_);
+  }
+  void expectBothOld(const std::string& take, bool previousState = true) {
+    EXPECT_EQ(kvtest::readFile(take), "the previous take");
+    if (previousState)
+      EXPECT_EQ(kvtest::readFile(state_), kPreviousState);
+    else
+      EXPECT_FALSE(kvtest::fileExists(state_));
+  }
+  void expectBothNew(const std::string& take) {
+    EXPECT_EQ(kvtest::readWav(take).frames, kLongFrames);
+    const std::string state = kvtest::readFile(state_);
+    EXPECT_EQ(state.size(), kPreviousState.size());
+    EXPECT_NE(state, kPreviousState);
+  }
+  std::string folder_, take_, state_;
+  const char* refuse_ = "";
+  bool mounted_ = false;
   kvtest::StartedProgram running_;
 };
 
+// Mid-render, a signal leaves the previous take and state and no file of
+// kvhost's: SIGINT, SIGTERM and SIGHUP through the handler, SIGKILL because
+// its files have no name (or, where they must have one, the next render in
+// the folder removes what it left).
 TEST_F(LongRender, ASignalRemovesTheTemporaryFilesThenEndsKvhost) {
-  for (int signal : {SIGINT, SIGTERM}) {
-    SCOPED_TRACE(signal);
-    start();
-    kill(running_.pid, signal);
-    const kvtest::HostRun r = kvtest::waitProgram(running_);
-    EXPECT_EQ(r.signal, signal);
-    EXPECT_EQ(kvtest::filesIn(dir_), (std::vector<std::string>{"take.state", "take.wav"}));
-    EXPECT_EQ(kvtest::readFile(take_), "the previous take");
-    EXPECT_EQ(kvtest::readFile(state_), kPreviousState);
+  for (const FileSystem& fs : kFileSystems) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+      SCOPED_TRACE(std::string(fs.what) + ", signal " + std::to_string(signal));
+      if (!useFileSystem(fs)) continue;
+      start("render");
+      kill(running_.pid, signal);
+      const kvtest::HostRun r = resume();
+      EXPECT_EQ(r.signal, signal) << r.err;
+      expectBothOld(take_);
+      if (signal == SIGKILL && !fs.unnamed) {
+        const kvtest::HostRun next = run({"render", KV_TEST_BUNDLE_FUNCTION, "-o", folder_ + "/next.wav", "--note", "69:0:0.1"});
+        EXPECT_EQ(next.status, 0) << next.err;
+        unlink((folder_ + "/next.wav").c_str());
+      }
+      EXPECT_EQ(kvtest::filesIn(folder_), (std::vector<std::string>{"take.state", "take.wav"}));
+    }
   }
 }
 
-// The take cannot be put in place (a folder has taken its name meanwhile):
-// the state, replaced just before, is put back.
+// Held between the state's commit and the take's, a signal takes effect
+// once both are new.
+TEST_F(LongRender, ASignalBetweenTheTwoCommitsWaitsUntilBothAreNew) {
+  for (const FileSystem& fs : kFileSystems) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::string(fs.what) + ", signal " + std::to_string(signal));
+      if (!useFileSystem(fs)) continue;
+      start("commit");
+      kill(running_.pid, signal);
+      const kvtest::HostRun r = resume();
+      EXPECT_EQ(r.signal, signal) << r.err;
+      expectBothNew(take_);
+      EXPECT_EQ(kvtest::filesIn(folder_), (std::vector<std::string>{"take.state", "take.wav"}));
+    }
+  }
+}
+
+// Under nohup SIGHUP stays ignored: the render goes on to the end.
+TEST_F(LongRender, UnderNohupSighupIsIgnored) {
+  ASSERT_TRUE(useFileSystem(kFileSystems[0]));
+  signal(SIGHUP, SIG_IGN);
+  start("render");
+  signal(SIGHUP, SIG_DFL);
+  kill(running_.pid, SIGHUP);
+  const kvtest::HostRun r = resume();
+  EXPECT_EQ(r.status, 0) << r.err;
+  expectBothNew(take_);
+}
+
+// The take cannot be put in place after the render: the state, committed
+// just before, is put back as it was (a state that did not exist is removed
+// again), whatever the file system lacks.
 TEST_F(LongRender, TheStateIsReplacedOnlyWithTheTake) {
-  start();
-  ASSERT_EQ(unlink(take_.c_str()), 0);
-  ASSERT_EQ(mkdir(take_.c_str(), 0755), 0);
-  kvtest::writeFile(take_ + "/keep", "");
+  const struct Failure {
+    const char* what;
+    std::function<bool(const std::string& takes)> cause;  // false: not possible here
+    std::string message;
+  } failures[] = {
+      {"a folder has taken the take's name",
+       [](const std::string& takes) {
+         return unlink((takes + "/take.wav").c_str()) == 0 && mkdir((takes + "/take.wav").c_str(), 0755) == 0;
+       },
+       "Is a directory"},
+      {"the take's folder is removed",
+       [](const std::string& takes) { return system(("rm -rf '" + takes + "' 2>/dev/null").c_str()) == 0; },
+       "No such file or directory"},
+      {"the take's folder is made immutable",
+       [](const std::string& takes) { return system(("chattr +i '" + takes + "' 2>/dev/null").c_str()) == 0; },
+       "Operation not permitted"},
+  };
+  for (const FileSystem& fs : kFileSystems) {
+    for (const Failure& f : failures) {
+      for (bool previousState : {true, false}) {
+        SCOPED_TRACE(std::string(fs.what) + ", " + f.what + (previousState ? "" : ", no previous state"));
+        if (!useFileSystem(fs)) continue;
+        const std::string takes = folder_ + "/takes";
+        mkdir(takes.c_str(), 0777);
+        start("render", previousState, takes + "/take.wav");
+        if (!f.cause(takes)) {
+          kill(running_.pid, SIGKILL);
+          resume();
+          continue;
+        }
+        const kvtest::HostRun r = resume();
+        (void)!system(("chattr -i '" + takes + "' 2>/dev/null").c_str());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("kvhost: cannot write " + takes + "/take.wav: " + f.message + "\n"), std::string::npos) << r.err;
+        if (previousState)
+          EXPECT_EQ(kvtest::readFile(state_), kPreviousState);
+        else
+          EXPECT_FALSE(kvtest::fileExists(state_));
+        const std::vector<std::string> left = kvtest::filesIn(folder_);
+        EXPECT_EQ(std::count_if(left.begin(), left.end(), [](const std::string& n) { return n != "take.state" && n != "takes"; }),
+                  0)
+            << ::testing::PrintToString(left);
+      }
+    }
+  }
+}
+
+// A take for a FIFO is delivered before the state is committed: a reader
+// that leaves half-way (SIGPIPE) leaves the previous state. Nothing of the
+// take stays in $TMPDIR, where it waited.
+TEST_F(LongRender, AFifoTakeIsDeliveredBeforeTheStateIsCommitted) {
+  for (const FileSystem& fs : {kFileSystems[0], kFileSystems[3]}) {
+    for (bool readerLeaves : {false, true}) {
+      SCOPED_TRACE(std::string(fs.what) + (readerLeaves ? ", the reader leaves" : ""));
+      ASSERT_TRUE(useFileSystem(fs));
+      const std::string fifo = folder_ + "/live.wav", tmp = dir_ + "/tmp";
+      mkdir(tmp.c_str(), 0700);
+      ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+      kvtest::writeFile(state_, kPreviousState);
+      std::string received;
+      std::thread reader([&] {
+        const int fd = open(fifo.c_str(), O_RDONLY);
+        char chunk[4096];
+        ssize_t n;
+        while (fd >= 0 && (n = read(fd, chunk, sizeof chunk)) > 0 && !(readerLeaves && received.size() > 0))
+          received.append(chunk, static_cast<size_t>(n));
+        if (fd >= 0) close(fd);
+      });
+      const char* oldTmp = getenv("TMPDIR");
+      const std::string keptTmp = oldTmp != nullptr ? oldTmp : "";
+      setenv("TMPDIR", tmp.c_str(), 1);
+      const kvtest::HostRun r = run(renderArgs(fifo));
+      if (oldTmp != nullptr)
+        setenv("TMPDIR", keptTmp.c_str(), 1);
+      else
+        unsetenv("TMPDIR");
+      reader.join();
+      if (readerLeaves) {
+        EXPECT_EQ(r.signal, SIGPIPE) << r.err;
+        EXPECT_EQ(kvtest::readFile(state_), kPreviousState);
+      } else {
+        EXPECT_EQ(r.status, 0) << r.err;
+        kvtest::writeFile(dir_ + "/received.wav", received);
+        EXPECT_EQ(kvtest::readWav(dir_ + "/received.wav").frames, kLongFrames);
+        EXPECT_NE(kvtest::readFile(state_), kPreviousState);
+      }
+      EXPECT_EQ(kvtest::filesIn(folder_), (std::vector<std::string>{"live.wav", "take.state"}));
+      EXPECT_EQ(kvtest::filesIn(tmp), std::vector<std::string>{});
+    }
+  }
+}
+
+// A FIFO reader that stops reading: Ctrl-C still ends the delivery, and
+// the previous state stays.
+TEST_F(LongRender, CtrlCEndsADeliveryToAStalledFifo) {
+  ASSERT_TRUE(useFileSystem(kFileSystems[0]));
+  const std::string fifo = folder_ + "/live.wav";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  kvtest::writeFile(state_, kPreviousState);
+  running_ = kvtest::startProgram(KV_TEST_KVHOST, renderArgs(fifo));
+  const int fd = open(fifo.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  int waiting = 0;
+  for (int i = 0; i < 10000 && waiting < fcntl(fd, F_GETPIPE_SZ); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ioctl(fd, FIONREAD, &waiting);
+  }
+  EXPECT_EQ(waiting, fcntl(fd, F_GETPIPE_SZ));  // the pipe is full: kvhost waits in the delivery
+  kill(running_.pid, SIGINT);
+  siginfo_t ended = {};
+  for (int i = 0; i < 10000 && ended.si_pid == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    waitid(P_PID, static_cast<id_t>(running_.pid), &ended, WEXITED | WNOHANG | WNOWAIT);
+  }
+  if (ended.si_pid == 0) kill(running_.pid, SIGKILL);  // it hangs: the test fails, it does not
   const kvtest::HostRun r = kvtest::waitProgram(running_);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("kvhost: cannot write " + take_ + ": Is a directory\n"), std::string::npos) << r.err;
+  close(fd);
+  EXPECT_EQ(r.signal, SIGINT) << r.err;
   EXPECT_EQ(kvtest::readFile(state_), kPreviousState);
-  EXPECT_EQ(kvtest::filesIn(dir_), (std::vector<std::string>{"take.state", "take.wav"}));
+  EXPECT_EQ(kvtest::filesIn(folder_), (std::vector<std::string>{"live.wav", "take.state"}));
+}
+
+// -o - into a closed pipe: the state's file goes with kvhost.
+TEST_F(LongRender, SigpipeOnStandardOutputLeavesThePreviousState) {
+  for (const FileSystem& fs : kFileSystems) {
+    SCOPED_TRACE(fs.what);
+    if (!useFileSystem(fs)) continue;
+    kvtest::writeFile(state_, kPreviousState);
+    setenv("KVHOST_TEST_REFUSE", refuse_, 1);
+    const kvtest::HostRun r = kvtest::runProgram(KV_TEST_KVHOST, renderArgs("-"), kvtest::Stdout::closedPipe);
+    unsetenv("KVHOST_TEST_REFUSE");
+    EXPECT_EQ(r.signal, SIGPIPE);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(kvtest::readFile(state_), kPreviousState);
+    EXPECT_EQ(kvtest::filesIn(folder_), std::vector<std::string>{"take.state"});
+  }
 }
 
 // -o - into a pipe whose reader has gone ends kvhost by SIGPIPE without a

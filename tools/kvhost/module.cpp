@@ -1,10 +1,15 @@
 #include "tools/kvhost/module.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "tools/kvhost/host_error.h"
+#include "tools/kvhost/text.h"
 
 namespace kvhost {
 
@@ -37,6 +42,25 @@ bool answers(Steinberg_IPluginFactory3* f, const Steinberg_TUID iid) {
   return true;
 }
 
+// The bundle beside path whose name is closest to path's, with path's
+// folder in front; "" when none is close.
+std::string nearestBundle(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::vector<std::string> bundles;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (const dirent* e = readdir(d)) {
+      const std::string n = e->d_name;
+      if (n.size() > 5 && n.compare(n.size() - 5, 5, ".vst3") == 0 && isDirectory(folder + n)) bundles.push_back(n);
+    }
+    closedir(d);
+  }
+  std::sort(bundles.begin(), bundles.end());
+  const std::string near = closest(name, bundles);
+  return near.empty() ? "" : (slash == std::string::npos ? "" : folder) + near;
+}
+
 }  // namespace
 
 Module::Module(const std::string& bundlePath) : bundle_(bundlePath) {
@@ -50,6 +74,8 @@ Module::Module(const std::string& bundlePath) : bundle_(bundlePath) {
       hint = " (did you mean " + bundle_ + ".vst3?)";
     else if (contents != std::string::npos && isFile(bundle_))
       hint = " (it is the bundle's module; did you mean " + bundle_.substr(0, contents + 5) + "?)";
+    else if (const std::string near = nearestBundle(bundle_); !near.empty())
+      hint = " (did you mean " + near + "?)";
     throw HostError("bundle not found: " + bundle_ + " is not a folder" + hint);
   }
 

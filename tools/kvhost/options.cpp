@@ -159,61 +159,44 @@ CLI::Option* addRepeated(CLI::App* app, const std::string& name, std::string (*p
       ->allow_extra_args(false);  // one value per --note, so that a MIDI file after it stays a MIDI file
 }
 
-// The edit distance of a and b: insertions, deletions, substitutions and
-// swaps of two neighbours.
-size_t editDistance(const std::string& a, const std::string& b) {
-  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
-  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    for (size_t j = 1; j <= b.size(); ++j) {
-      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-    }
+// Options known where they are met: the program's before the command, the
+// command's after it; "-qv" and "-ofile" count by their first letter.
+bool knownOption(const CLI::App& where, const std::string& name, std::vector<std::string>& names) {
+  names.clear();
+  for (const CLI::Option* o : where.get_options()) {
+    for (const std::string& l : o->get_lnames()) names.push_back("--" + l);
+    for (const std::string& s : o->get_snames()) names.push_back("-" + s);
   }
-  return d[a.size()][b.size()];
+  const std::string key = name.size() > 2 && name[1] != '-' ? name.substr(0, 2) : name;
+  return std::find(names.begin(), names.end(), key) != names.end();
 }
 
-// The name closest to typed, when it is close enough to be what was meant
-// (one slip in a short name, two in a longer one); else "".
-std::string closest(const std::string& typed, const std::vector<std::string>& names) {
-  const size_t allowed = typed.size() <= 4 ? 1 : 2;
-  std::string best;
-  size_t bestDistance = allowed + 1;
-  for (const std::string& n : names) {
-    const size_t d = editDistance(typed, n);
-    if (d > 0 && d < bestDistance) best = n, bestDistance = d;
-  }
-  return best;
-}
-
-// " (did you mean X?)" for the first command or option of argv that kvhost
-// does not know and that is close to one it knows; "" when there is none.
-std::string didYouMean(CLI::App& app, int argc, char** argv) {
-  const CLI::App* command = nullptr;
+// The first word of argv that is not a command or an option where it
+// stands, in words, with the closest known one as "did you mean"; "" when
+// every word is known (CLI11's own message then says what is wrong).
+std::string unknownWord(CLI::App& app, int argc, char** argv) {
+  const std::vector<std::string> commands = {"info", "render"};
+  const CLI::App* where = &app;
+  std::vector<std::string> names;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--") break;
     const bool option = arg.size() >= 2 && arg[0] == '-' && (arg[1] == '-' || isalpha(static_cast<unsigned char>(arg[1])));
-    if (command == nullptr) {
-      if (arg.empty() || arg[0] == '-') continue;
-      const std::vector<std::string> commands = {"info", "render"};
+    if (where == &app && !option) {
       if (std::find(commands.begin(), commands.end(), arg) == commands.end()) {
         const std::string meant = closest(arg, commands);
-        return meant.empty() ? "" : " (did you mean " + meant + "?)";
+        return arg + " is not a command of kvhost" +
+               (meant.empty() ? ": it has info and render" : " (did you mean " + meant + "?)");
       }
-      command = app.get_subcommand(arg);
+      where = app.get_subcommand(arg);
       continue;
     }
     if (!option) continue;
     const std::string name = arg.substr(0, arg.find('='));
-    std::vector<std::string> names;
-    for (const CLI::Option* o : command->get_options()) {
-      for (const std::string& l : o->get_lnames()) names.push_back("--" + l);
-      for (const std::string& s : o->get_snames()) names.push_back("-" + s);
-    }
-    if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+    if (knownOption(*where, name, names)) continue;
     const std::string meant = closest(name, names);
-    if (!meant.empty()) return " (did you mean " + meant + "?)";
+    return name + " is not an option of " + (where == &app ? std::string("kvhost") : "kvhost " + where->get_name()) +
+           (meant.empty() ? "" : " (did you mean " + meant + "?)");
   }
   return "";
 }
@@ -308,7 +291,8 @@ void addRender(CLI::App& app, RenderOptions& o) {
             "format: .wav, .flac, .aiff or .aif, .ogg (Ogg\n"
             "Vorbis). -o - writes to standard output as an AU\n"
             "stream (Sun/NeXT .au), which can go through a\n"
-            "pipe, e.g. | sox -t au - out.mp3")
+            "pipe, e.g. | sox -t au - out.mp3; a FIFO or device\n"
+            "(/dev/null) needs no extension: it gets WAV")
       ->required();
   addParsed(render, "--format", parseFormat, o.format, "float|24|16",
             "sample format: 32-bit float or 24- or 16-bit\n"
@@ -384,7 +368,10 @@ Command parseCommandLine(int argc, char** argv) {
   } catch (const CLI::ValidationError& e) {
     throw UsageError(e.what());
   } catch (const CLI::ParseError& e) {
-    throw UsageError(std::string(e.what()) + didYouMean(app, argc, argv) + " (try kvhost --help)");
+    // A mistyped word first: what CLI11 says of it ("--output is required"
+    // for --outptu, every argument "not expected" after rendr) misleads.
+    const std::string unknown = unknownWord(app, argc, argv);
+    throw UsageError((unknown.empty() ? std::string(e.what()) : unknown) + " (try kvhost --help)");
   }
   if (app.got_subcommand("info")) {
     cmd.kind = Command::showInfo;

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -23,15 +24,16 @@ struct FileIdentity {
 
 FileIdentity identify(const std::string& path) {
   FileIdentity id;
-  const std::string target = followLinks(path, path);
+  // stat itself follows every link, also those of /proc (/dev/stdout).
   struct stat st;
-  if (stat(target.c_str(), &st) == 0) {
+  if (stat(path.c_str(), &st) == 0) {
     id.exists = true;
     id.characterDevice = S_ISCHR(st.st_mode);
     id.device = st.st_dev;
     id.inode = st.st_ino;
     return id;
   }
+  const std::string target = followLinks(path, path);
   const size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
   char* real = realpath(folder.c_str(), nullptr);
@@ -54,8 +56,7 @@ void refuseCollidingFiles(const RenderOptions& o) {
   const bool toFile = o.output != "-";
   if (toFile) {
     struct stat st;
-    if (stat(followLinks(o.output, o.output).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-      throw HostError("cannot write " + o.output + ": it is a folder");
+    if (stat(o.output.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throw HostError("cannot write " + o.output + ": it is a folder");
   }
   const FileIdentity output = toFile ? identify(o.output) : FileIdentity();
   const FileIdentity state = o.stateFile.empty() ? FileIdentity() : identify(o.stateFile);
@@ -68,6 +69,13 @@ void refuseCollidingFiles(const RenderOptions& o) {
   }
   if (toFile && !o.stateFile.empty() && sameFile(output, state))
     throw UsageError("-o " + o.output + " and --state " + o.stateFile + " are the same file: the state would overwrite the take");
+}
+
+bool outputIsStandardOutput(const RenderOptions& o) {
+  if (o.output == "-") return true;
+  struct stat out, std;
+  return stat(o.output.c_str(), &out) == 0 && fstat(STDOUT_FILENO, &std) == 0 && out.st_dev == std.st_dev &&
+         out.st_ino == std.st_ino && out.st_rdev == std.st_rdev;
 }
 
 }  // namespace kvhost

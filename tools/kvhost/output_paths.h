@@ -11,4 +11,9 @@ namespace kvhost {
 // as -o, with HostError "cannot write X: it is a folder".
 void refuseCollidingFiles(const RenderOptions& options);
 
+// True when -o is standard output: "-", or a name of what it is open on
+// (/dev/stdout, /proc/self/fd/1, the FIFO or file it goes to); the words
+// then go to standard error.
+bool outputIsStandardOutput(const RenderOptions& options);
+
 }  // namespace kvhost

@@ -198,4 +198,39 @@ Performance plan(const RenderOptions& o, Steinberg_Vst_IEditController* controll
   return perf;
 }
 
+namespace {
+
+std::string changeText(Steinberg_Vst_IEditController* controller, const std::vector<ParameterDescription>& params,
+                       Steinberg_Vst_ParamID id, double normalized) {
+  std::string title = paramIdText(id), units;
+  for (const ParameterDescription& p : params)
+    if (p.info.id == id) title = p.title, units = p.units;
+  return title + " = " + valueText(controller, id, normalized) + (units.empty() ? "" : " " + units);
+}
+
+std::string atText(int64_t sample, long long rate) {
+  return "  sample " + std::to_string(sample) + " (" + secondsText(static_cast<double>(sample) / static_cast<double>(rate)) +
+         " s): ";
+}
+
+}  // namespace
+
+std::string describePerformance(const Performance& perf, Steinberg_Vst_IEditController* controller,
+                                const std::vector<ParameterDescription>& params, long long rate) {
+  std::string text;
+  for (const ParamValue& v : perf.start) text += atText(0, rate) + changeText(controller, params, v.id, v.normalized) + "\n";
+  size_t e = 0, c = 0;
+  while (e < perf.events.size() || c < perf.changes.size()) {
+    if (c == perf.changes.size() || (e < perf.events.size() && perf.events[e].sample <= perf.changes[c].sample)) {
+      const TimedNote& n = perf.events[e++];
+      text += atText(n.sample, rate) + (n.on ? "note-on " : "note-off ") + std::to_string(n.pitch) +
+              (n.on ? ", velocity " + std::to_string(n.velocity) : "") + ", channel " + std::to_string(n.channel + 1) + "\n";
+    } else {
+      const TimedChange& ch = perf.changes[c++];
+      text += atText(ch.sample, rate) + changeText(controller, params, ch.id, ch.normalized) + "\n";
+    }
+  }
+  return text;
+}
+
 }  // namespace kvhost

@@ -10,6 +10,7 @@
 
 #include "tools/kvhost/midi_file.h"
 #include "tools/kvhost/options.h"
+#include "tools/kvhost/parameters.h"
 #include "tools/kvhost/start_state.h"
 
 namespace kvhost {
@@ -46,5 +47,12 @@ struct Performance {
 // only its other fields, so that its events are held once.
 Performance plan(const RenderOptions& options, Steinberg_Vst_IEditController* controller, Steinberg_Vst_IMidiMapping* midiMapping,
                  MidiSong* song);
+
+// What -v prints of the performance, a line each, in time order: the values
+// at 0 s that go into the state, then every note-on, note-off (channels
+// counted from 1) and change with its sample and time, e.g.
+// "  sample 96000 (2.000 s): note-off 69, channel 1".
+std::string describePerformance(const Performance& perf, Steinberg_Vst_IEditController* controller,
+                                const std::vector<ParameterDescription>& params, long long rate);
 
 }  // namespace kvhost

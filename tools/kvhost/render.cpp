@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "host/event_list.h"
 #include "host/process_block.h"
+#include "tools/kvhost/block_notes.h"
 #include "tools/kvhost/host_error.h"
 #include "tools/kvhost/instance.h"
 #include "tools/kvhost/midi_file.h"
@@ -18,6 +18,7 @@
 #include "tools/kvhost/replacing_file.h"
 #include "tools/kvhost/sound_file.h"
 #include "tools/kvhost/state_file.h"
+#include "tools/kvhost/test_hooks.h"
 #include "tools/kvhost/text.h"
 
 namespace kvhost {
@@ -118,6 +119,8 @@ Outcome play(const Instance& inst, const Performance& perf, long long rate, long
   context.sampleRate = static_cast<double>(rate);
   block.data.processMode = Steinberg_Vst_ProcessModes_kOffline;
   block.data.processContext = &context;
+  BlockNotes notes;
+  block.data.inputEvents = notes.list();
   const float* channel0 = block.outputChannel(0, 0);
 
   Steinberg_Vst_IEditController* controller = inst.controller();
@@ -126,14 +129,9 @@ Outcome play(const Instance& inst, const Performance& perf, long long rate, long
   for (int64_t start = 0; start < perf.length; start += blockSize) {
     const int64_t n = std::min<int64_t>(blockSize, perf.length - start);
 
-    block.events.events.clear();
-    for (; nextEvent < perf.events.size() && perf.events[nextEvent].sample < start + n; ++nextEvent) {
-      const TimedNote& t = perf.events[nextEvent];
-      const auto channel = static_cast<Steinberg_int16>(t.channel), pitch = static_cast<Steinberg_int16>(t.pitch);
-      const auto offset = static_cast<Steinberg_int32>(t.sample - start);
-      block.events.events.push_back(t.on ? noteOn(channel, pitch, static_cast<float>(t.velocity) / 127.0f, offset)
-                                         : noteOff(channel, pitch, 0.0f, offset));
-    }
+    const size_t firstEvent = nextEvent;
+    while (nextEvent < perf.events.size() && perf.events[nextEvent].sample < start + n) ++nextEvent;
+    notes.set(perf.events.data() + firstEvent, static_cast<int32_t>(nextEvent - firstEvent), start);
     block.in.clear();
     for (; nextChange < perf.changes.size() && perf.changes[nextChange].sample < start + n; ++nextChange) {
       const TimedChange& c = perf.changes[nextChange];
@@ -166,6 +164,7 @@ Outcome play(const Instance& inst, const Performance& perf, long long rate, long
       out.sumOfSquares += s * s;
     }
     sink.write(channel0, static_cast<size_t>(n));
+    if (start == 0) testStop("render");
     out.samples += n;
   }
   return out;
@@ -184,7 +183,7 @@ void runRender(const RenderOptions& o) {
   const int fileFormat = soundFileFormat(o.output, o.format);
   refuseCollidingFiles(o);
   // With the sound on standard output, the words go to standard error.
-  FILE* report = o.output == "-" ? stderr : stdout;
+  FILE* report = outputIsStandardOutput(o) ? stderr : stdout;
   auto warn = [&o](const std::string& w) {
     if (o.verbosity >= 0) fprintf(stderr, "kvhost: warning: %s\n", w.c_str());
   };
@@ -211,9 +210,11 @@ void runRender(const RenderOptions& o) {
   for (const NoteOption& n : o.notes)
     if (n.velocity == 0) warn("--note " + n.text + " has velocity 0: a note-on of velocity 0 is silent");
   if (perf.notes == 0) warn("the render plays no note: it is silence (give --note, or a MIDI file with notes)");
-  if (o.verbosity > 0)
-    fprintf(report, "playing %zu notes and %zu parameter changes in %lld samples at %lld Hz, blocks of %lld\n", perf.notes,
+  if (o.verbosity > 0) {
+    fprintf(report, "playing %zu notes and %zu parameter changes in %lld samples at %lld Hz, blocks of %lld:\n", perf.notes,
             perf.changes.size() + perf.start.size(), static_cast<long long>(perf.length), o.rate, o.block);
+    fputs(describePerformance(perf, controller, params, o.rate).c_str(), report);
+  }
 
   // The state file, then the starting values over it, before activation.
   std::vector<uint8_t> state;

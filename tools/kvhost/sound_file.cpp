@@ -4,11 +4,12 @@
 #include <sndfile.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 
-#include "tools/kvhost/float_wav_io.h"
+#include "tools/kvhost/sound_file_io.h"
 #include "tools/kvhost/host_error.h"
 
 namespace kvhost {
@@ -23,6 +24,12 @@ std::string lowerExtension(const std::string& path) {
   for (char& c : ext)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return ext;
+}
+
+bool isKnownExtension(const std::string& ext) {
+  for (const char* known : {"wav", "aiff", "aif", "au", "flac", "ogg"})
+    if (ext == known) return true;
+  return false;
 }
 
 int integerFormat(SampleFormat f) { return f == SampleFormat::pcm16 ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_24; }
@@ -43,7 +50,11 @@ double tpdf(uint32_t& state) {
 }  // namespace
 
 int soundFileFormat(const std::string& path, SampleFormat format) {
-  const std::string ext = path == "-" ? "au" : lowerExtension(path);
+  std::string ext = path == "-" ? "au" : lowerExtension(path);
+  // A FIFO or device needs no extension: one kvhost knows still counts.
+  struct stat st;
+  if (path != "-" && stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !isKnownExtension(ext))
+    ext = "wav";
   int container;
   if (ext == "wav") {
     container = SF_FORMAT_WAV;
@@ -60,7 +71,7 @@ int soundFileFormat(const std::string& path, SampleFormat format) {
     return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
   } else {
     throw UsageError("-o " + path + ": unknown extension \"" + (ext.empty() ? "" : "." + ext) +
-                     "\" (kvhost writes .wav, .flac, .aiff, .aif, .ogg, or - for standard output)");
+                     "\" (kvhost writes .wav, .flac, .aiff, .aif, .ogg, or - for standard output; a FIFO or device takes WAV)");
   }
   const int sample =
       format == SampleFormat::automatic || format == SampleFormat::float32 ? SF_FORMAT_FLOAT : integerFormat(format);
@@ -75,13 +86,24 @@ SoundFile::SoundFile(const std::string& path, int format, int rate)
   info.format = format;
   if (!sf_format_check(&info)) fail("libsndfile refuses " + description() + " at " + std::to_string(rate) + " Hz");
   if (path != "-") target_.reset(new ReplacingFile(path, path));
-  if (target_ && format == (SF_FORMAT_WAV | SF_FORMAT_FLOAT)) {
-    fmt_.reset(new FmtWithCbSize(target_->fd()));
-    file_ = sf_open_virtual(&FmtWithCbSize::io, SFM_WRITE, &info, fmt_.get());
+  if (target_) {
+    io_.reset(new SoundFileIo(target_->fd(), format == (SF_FORMAT_WAV | SF_FORMAT_FLOAT)));
   } else {
-    file_ = sf_open_fd(target_ ? target_->fd() : STDOUT_FILENO, SFM_WRITE, &info, SF_FALSE);
+    // An AU stream: kvhost writes the header, with the 4 bytes of
+    // annotation that readers expect (libsndfile's 24-byte one makes sox
+    // warn), then libsndfile the samples, big-endian, as they come.
+    io_.reset(new SoundFileIo(STDOUT_FILENO, false, true));
+    const int sub = format & SF_FORMAT_SUBMASK;
+    const uint32_t encoding = sub == SF_FORMAT_PCM_16 ? 3 : sub == SF_FORMAT_PCM_24 ? 4 : 6;
+    const uint32_t header[7] = {0x2E736E64, 28, 0xFFFFFFFF, encoding, static_cast<uint32_t>(rate), 1, 0};
+    unsigned char bytes[sizeof header];
+    for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(header[i / 4] >> (24 - 8 * (i % 4)));
+    SoundFileIo::io.write(bytes, sizeof bytes, io_.get());
+    info.format = SF_FORMAT_RAW | sub | SF_ENDIAN_BIG;
   }
-  if (file_ == nullptr) fail(fmt_ && fmt_->error != 0 ? strerror(fmt_->error) : sf_strerror(nullptr));
+  file_ = sf_open_virtual(&SoundFileIo::io, SFM_WRITE, &info, io_.get());
+  pending_.reserve(kPendingSamples);
+  if (file_ == nullptr) fail(io_ && io_->error != 0 ? strerror(io_->error) : sf_strerror(nullptr));
   // No PEAK chunk: it carries a time stamp, and the same render should give
   // the same file.
   sf_command(file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
@@ -94,6 +116,14 @@ SoundFile::~SoundFile() {
 void SoundFile::fail(const std::string& why) { throw HostError("cannot write " + name_ + ": " + why); }
 
 void SoundFile::write(const float* samples, size_t n) {
+  pending_.insert(pending_.end(), samples, samples + n);
+  if (pending_.size() >= kPendingSamples) writePending();
+}
+
+void SoundFile::writePending() {
+  const float* samples = pending_.data();
+  const size_t n = pending_.size();
+  pending_.clear();
   const int sub = format_ & SF_FORMAT_SUBMASK;
   sf_count_t written;
   if (sub == SF_FORMAT_PCM_16 || sub == SF_FORMAT_PCM_24) {
@@ -115,14 +145,15 @@ void SoundFile::write(const float* samples, size_t n) {
   } else {
     written = sf_writef_float(file_, samples, static_cast<sf_count_t>(n));
   }
-  if (written != static_cast<sf_count_t>(n)) fail(fmt_ && fmt_->error != 0 ? strerror(fmt_->error) : sf_strerror(file_));
+  if (written != static_cast<sf_count_t>(n)) fail(io_ && io_->error != 0 ? strerror(io_->error) : sf_strerror(file_));
 }
 
 void SoundFile::finish() {
+  if (!pending_.empty()) writePending();
   SNDFILE* f = file_;
   file_ = nullptr;
   const int closed = sf_close(f);
-  if (fmt_ && fmt_->error != 0) fail(strerror(fmt_->error));
+  if (io_ && !io_->flush()) fail(strerror(io_->error));
   if (closed != 0) fail(sf_error_number(closed));
   if (target_) target_->finish();
 }

@@ -13,7 +13,7 @@ namespace {
 
 // The handler reads these, so they are plain fixed buffers: a slot's path is
 // written before the slot is marked used, and unmarked before it changes.
-constexpr int kSlots = 4;
+constexpr int kSlots = 8;
 char paths[kSlots][PATH_MAX];
 volatile sig_atomic_t used[kSlots];
 
@@ -28,7 +28,7 @@ void onSignal(int signal) {
 }  // namespace
 
 void removeTemporaryFilesOnSignals() {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
     struct sigaction old;
     if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
     struct sigaction action;
@@ -57,5 +57,14 @@ void forgetTemporaryFile(int slot) {
   used[slot] = 0;
   __atomic_signal_fence(__ATOMIC_SEQ_CST);
 }
+
+HeldSignals::HeldSignals() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal);
+  sigprocmask(SIG_BLOCK, &held, &previous_);
+}
+
+HeldSignals::~HeldSignals() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
 
 }  // namespace kvhost

@@ -5,6 +5,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
+
 namespace kvhost {
 
 std::string utf8(const Steinberg_char16* text, size_t maxUnits) {
@@ -162,6 +164,30 @@ bool isPlainDecimal(const std::string& text) {
     digits += fraction;
   }
   return digits > 0 && i == text.size();
+}
+
+size_t editDistance(const std::string& a, const std::string& b) {
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    for (size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+std::string closest(const std::string& typed, const std::vector<std::string>& names) {
+  const size_t allowed = typed.size() <= 4 ? 1 : 2;
+  std::string best;
+  size_t bestDistance = allowed + 1;
+  for (const std::string& n : names) {
+    const size_t d = editDistance(typed, n);
+    if (d > 0 && d < bestDistance) best = n, bestDistance = d;
+  }
+  return best;
 }
 
 }  // namespace kvhost

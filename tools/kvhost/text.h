@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "abi/vst3.h"
 
@@ -42,5 +43,13 @@ bool parseInt(const std::string& text, long long lo, long long hi, long long& ou
 // (at least one digit overall). This is all the plug-in's value text reader
 // takes in whole, so the host hands it nothing else.
 bool isPlainDecimal(const std::string& text);
+
+// The edit distance of a and b: insertions, deletions, substitutions and
+// swaps of two neighbours.
+size_t editDistance(const std::string& a, const std::string& b);
+
+// The name of names closest to typed, when it is close enough to be what was
+// meant (one slip in a short name, two in a longer one); else "".
+std::string closest(const std::string& typed, const std::vector<std::string>& names);
 
 }  // namespace kvhost
