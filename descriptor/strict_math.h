@@ -41,6 +41,29 @@ inline bool strictIsFinite(double x) {
   return (u & 0x7FF0000000000000u) != 0x7FF0000000000000u;
 }
 
+// A signed integer in the order of the doubles: +0.0 and -0.0 give 0, a
+// positive x its bits, a negative one their magnitude negated. Not for a NaN.
+// Comparing these is comparing the values as IEEE orders them, whatever the
+// thread's flush-to-zero and denormals-are-zero modes make of a float
+// compare (they read a denormal as 0). [any thread]
+inline int64_t strictOrderOf(double x) {
+  uint64_t u;
+  memcpy(&u, &x, sizeof u);
+  const int64_t magnitude = static_cast<int64_t>(u & 0x7FFFFFFFFFFFFFFFu);
+  return (u >> 63) ? -magnitude : magnitude;
+}
+
+// x held to lo … hi (lo <= hi, neither a NaN), by its bits: below lo gives lo,
+// above hi gives hi, a NaN gives lo, and any other x (a denormal, -0.0)
+// comes back as it is, in every floating-point mode. [any thread]
+inline double strictClamp(double x, double lo, double hi) {
+  if (strictIsNan(x)) return lo;
+  const int64_t k = strictOrderOf(x);
+  if (k < strictOrderOf(lo)) return lo;
+  if (k > strictOrderOf(hi)) return hi;
+  return x;
+}
+
 // ---- Double-double helpers -------------------------------------------------
 
 // hi + lo, with |lo| at most half an ulp of hi.

@@ -66,8 +66,11 @@ class ReplacingFile {
   bool exchanged_ = false;  // commit(true) swapped the previous file into temporary_
 };
 
-// Commits both or, when the second one fails, neither: the first is put back
-// as it was before its error is thrown.
+// Commits the first, then the second. When the second fails, the first is put
+// back as it was before the error is thrown, but only where the first's file
+// system exchanged the two names at its commit (renameat2 RENAME_EXCHANGE);
+// without the exchange the first stays new. Signals are not held off: one
+// between the two commits leaves the first new and the second as it was.
 void commitTogether(ReplacingFile& first, ReplacingFile& second);
 
 // The file path names once its symbolic links are followed (it may not
