@@ -150,9 +150,12 @@ TEST_P(HostEdges, NoteEventsWithPitchesOutsideTheMidiNotesAreIgnored) {
     play({kvhost::noteOff(0, 69, 0.0f)});
     if (c.isNote) {
       EXPECT_GT(fresh, 0.01f) << "the note-on did not sound";  // note 127 (12.5 kHz) comes out softer
-      if (c.pitch == 69) EXPECT_EQ(kvwin::peakOf(y.data(), y.size()), 0.0f) << "the note-off did not release";
     } else {
       EXPECT_EQ(fresh, 0.0f) << "the note-on sounded";
+    }
+    if (c.pitch == 69) {
+      EXPECT_EQ(kvwin::peakOf(y.data(), y.size()), 0.0f) << "the note-off did not release";
+    } else {
       EXPECT_NEAR(kvwin::frequencyOf(y, 0, y.size(), kRate), 440.0, 1.0) << "the note-off ended the held A4";
     }
   }
