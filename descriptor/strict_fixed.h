@@ -5,10 +5,10 @@
 //
 // Every operation truncates: its error is below one unit of the last limb
 // (2^-224). The series of strictFixedExp and strictFixedLog take at most a
-// few hundred of them, so their results are within 2^-214 of the exact value:
-// far closer than any double's exp or log comes to a midpoint between two
-// doubles (the hardest cases stay some 2^-120 away, relative), so rounding
-// these results is rounding the exact value.
+// few hundred of them, so their results are within 2^-214 of the exact value,
+// some 80 bits closer than the hardest known cases of exp and log in double
+// precision come to a midpoint between two doubles: rounding these results
+// is rounding the exact value.
 #pragma once
 
 #include <stdint.h>

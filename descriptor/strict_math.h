@@ -1,8 +1,9 @@
 // The exponential and the natural logarithm in float64, made of IEEE basic
-// operations only (+, -, *, /, compare, conversion between double and int),
-// so that every platform, compiler and C library computes the same bits. The
-// parameter mapping uses them: a platform's libm promises only an error
-// bound, and glibc, MinGW-w64 and macOS differ in the last place.
+// operations only (+, -, *, /, compare, conversion between double and int)
+// and integer arithmetic, so that every platform, compiler and C library
+// computes the same bits. The parameter mapping uses them: a platform's libm
+// promises only an error bound, and glibc, MinGW-w64 and macOS differ in the
+// last place.
 //
 // The method is the classic one: reduce the argument with a constant split
 // into a high part (with trailing zero bits, so its multiples are exact) and
