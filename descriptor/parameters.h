@@ -290,21 +290,15 @@ inline double paramMapToNormalized(const parameterData& r, double p) {
 
 // Plain value p held to r's range: below minValue gives minValue, above
 // maxValue gives maxValue, and a NaN gives minValue, the range's low end.
-// Values in the range come back unchanged. [any thread]
-inline double paramClampPlain(const parameterData& r, double p) {
-  if (!(p >= r.minValue)) return r.minValue;  // also a NaN
-  if (p > r.maxValue) return r.maxValue;
-  return p;
-}
+// Values in the range come back unchanged. Decided by the bits
+// (strictClamp), so a caller's flush-to-zero mode changes no answer.
+// [any thread]
+inline double paramClampPlain(const parameterData& r, double p) { return strictClamp(p, r.minValue, r.maxValue); }
 
 // Normalized value n held to 0 … 1: below 0 gives 0.0, above 1 gives 1.0,
 // and a NaN gives 0.0, the range's low end (as paramClampPlain). Values in
 // the range, -0.0 included, come back unchanged. [any thread]
-inline double paramClampNormalized(double n) {
-  if (!(n >= 0.0)) return 0.0;  // also a NaN
-  if (n > 1.0) return 1.0;
-  return n;
-}
+inline double paramClampNormalized(double n) { return strictClamp(n, 0.0, 1.0); }
 
 // The plain value a received normalized value sets: mapped, rounded by the
 // record's flags, clamped to minValue … maxValue (paramClampPlain: a NaN

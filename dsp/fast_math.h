@@ -97,6 +97,15 @@ inline float fastCeil(float x) {
 // every product whose result can lie there and still reach an output (a
 // product then added to something of 2^-100 or more is absorbed on both and
 // stays plain). On x86 each is the plain operation.
+//
+// NaNs are another matter, left as each processor makes them: where an
+// operation produces one (0 × ∞, ∞ − ∞, a NaN operand), x86 gives its default
+// NaN with the sign set (0xFFC00000) or an operand's, AArch64 its default NaN
+// with the sign clear or an operand's by other rules, so sign and payload can
+// differ. No path lets one reach an output, a state or a reported value: the
+// shell refuses the host's NaNs (parameter points, states, sample rates)
+// before they meet this arithmetic, and fastTruncToInt32 settles a NaN
+// velocity.
 
 // a * b, with x86's result also where flush-to-zero is on. Where AArch64
 // gives zero, the product is worked out again 2^24 times larger, which rounds

@@ -61,7 +61,9 @@ inline void engineReset(synthEngine* e);
 inline void engineSetParameter(synthEngine* e, uint64_t index, float v);
 // Reads output parameter `index`; 0.0 for any other index. [audio thread]
 inline float engineGetParameter(const synthEngine* e, uint64_t index);
-// Applies one 3-byte MIDI channel message (status, note, velocity).
+// MIDI note numbers run from 0 to this count - 1: a data byte has seven bits.
+inline constexpr int engineMidiNoteCount = 128;
+// Applies one 3-byte MIDI channel message (status, note 0 … 127, velocity).
 // [audio thread, or setup thread]
 inline void engineMidiMessage(synthEngine* e, const uint8_t* data);
 // Renders n samples into outputs[0]. No allocation, lock or system call.

@@ -6,7 +6,9 @@
 //
 // Every operation may run on any thread at the same time: nothing here is
 // mutable. A null record, ID or out-pointer is refused with kInvalidArgument
-// (an out-pointer that is there is cleared), as the other objects do.
+// (an out-pointer that is there is cleared), as the objects' queryInterface
+// does; the processor's own calls keep their results (getControllerClassId
+// of a null record gives kResultFalse).
 #pragma once
 
 #include <stddef.h>

@@ -16,16 +16,19 @@
 //   record's IComponent pointer (its address), kResultOk;
 // - controller class ID with FUnknown, IPluginBase or IEditController: *obj is
 //   the record's IEditController pointer (its address), kResultOk;
-// - a known class ID with any other interface ID: kNoInterface, *obj as it was;
-// - out of memory: kOutOfMemory, *obj as it was;
+// - a known class ID with any other interface ID: *obj null, kNoInterface;
+// - out of memory: *obj null, kOutOfMemory;
 // - any other class ID (the other flavour's included): *obj null, kNoInterface;
 // - a null obj: kInvalidArgument; a null cid or iid: *obj null, kInvalidArgument.
-// [any thread] Allocates; touches no shared state.
+// Every failure with an out-pointer stores null in it, so a host that reads
+// *obj without looking at the result finds no object rather than its own
+// garbage. [any thread] Allocates; touches no shared state.
 static Steinberg_tresult KV_VST3_API factoryCreateInstance(void* self, Steinberg_FIDString cid, Steinberg_FIDString iid,
                                                            void** obj) {
   (void)self;
   if (const Steinberg_tresult r = interfaceRequestCheck(cid != nullptr && iid != nullptr, obj); r != Steinberg_kResultOk)
     return r;
+  *obj = nullptr;
   const bool baseInterface = uidEquals(iid, Steinberg_FUnknown_iid) || uidEquals(iid, Steinberg_IPluginBase_iid);
   if (uidEquals(cid, dataPluginCID)) {
     if (!baseInterface && !uidEquals(iid, Steinberg_Vst_IComponent_iid)) return Steinberg_kNoInterface;
@@ -41,6 +44,5 @@ static Steinberg_tresult KV_VST3_API factoryCreateInstance(void* self, Steinberg
     *obj = &c->vtblIEditController;
     return Steinberg_kResultOk;
   }
-  *obj = nullptr;
   return Steinberg_kNoInterface;
 }

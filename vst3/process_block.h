@@ -12,8 +12,9 @@
 #include "vst3/record.h"
 
 // Passes each note-on and note-off event of the list to the engine as a
-// three-byte MIDI message, in list order; other events, failed fetches and
-// events on a channel the event bus does not have are skipped. [audio thread]
+// three-byte MIDI message, in list order; other events, failed fetches,
+// events on a channel the event bus does not have and pitches outside the
+// MIDI notes 0 … 127 are skipped. [audio thread]
 static inline void processEvents(pluginInstance* p, Steinberg_Vst_IEventList* events) {
   if (!events) return;
   const Steinberg_int32 count = events->lpVtbl->getEventCount(events);
@@ -40,6 +41,9 @@ static inline void processEvents(pluginInstance* p, Steinberg_Vst_IEventList* ev
     // the status byte's message-type bits (a note-off on channel 16 would
     // become a note-on): the event is not for this bus.
     if (channel < 0 || channel >= busInfoMidiInput.channelCount) continue;
+    // Likewise a pitch that is no MIDI note: its low bits would name a real
+    // one (325 and -187 are 69), and a byte above 127 is no note number.
+    if (pitch < 0 || pitch >= engineMidiNoteCount) continue;
     // Truncation toward zero with a defined result for a velocity out of the
     // int32 range (or NaN): 0x80000000, the same on every processor.
     const float scaled = velocity * 127.0f;
@@ -74,14 +78,16 @@ static inline void processRender(pluginInstance* p, Steinberg_Vst_ProcessData* d
   if (data->outputs) {
     for (Steinberg_int32 b = 0; b < data->numOutputs; ++b) {
       const Steinberg_Vst_AudioBusBuffers& bus = data->outputs[b];
+      // A bus without a channel array has nothing to render into or silence,
+      // whatever channel count it claims (INT32_MAX would be walked in full).
+      if (!bus.channelBuffers32) continue;
       for (Steinberg_int32 c = 0; c < bus.numChannels; ++c) {
-        float* channel = bus.channelBuffers32 ? bus.channelBuffers32[c] : nullptr;
+        float* channel = bus.channelBuffers32[c];
         if (gathered < KV_PROCESSOR_OUTPUT_CHANNELS) {
-          p->outputs[gathered] = channel;
+          p->outputs[gathered++] = channel;  // counts no further than it stores
         } else {
           processSilence(channel, numSamples);
         }
-        ++gathered;
       }
     }
   }
@@ -106,13 +112,7 @@ static inline void processSilenceAll(Steinberg_Vst_ProcessData* data, Steinberg_
 // next block reports again. [audio thread]
 static inline void processLevelReport(pluginInstance* p, Steinberg_Vst_ProcessData* data, Steinberg_int32 numSamples) {
   const parameterData& level = parameterOutData[0];
-  double v = engineGetParameter(&p->engine, level.engineIndex);
-  if (!(v >= level.minValue)) {
-    v = level.minValue;  // also a NaN
-  } else if (v > level.maxValue) {
-    v = level.maxValue;
-  }
-  const float reading = static_cast<float>(v);
+  const float reading = static_cast<float>(paramClampPlain(level, engineGetParameter(&p->engine, level.engineIndex)));
   if (reading == p->levelSent) return;
   Steinberg_Vst_IParameterChanges* out = data->outputParameterChanges;
   if (!out) return;

@@ -1,7 +1,9 @@
 // The module's own exp and log raced against the C library's, over 4096
 // arguments of the Master tune mapping (e^(logSpan × n) for n in 0 … 1, and
-// the logarithm of plain / minValue on the way back). The sum of the results
-// is reported so the loops cannot be optimised away.
+// the logarithm of plain / minValue on the way back), and over wide ranges;
+// then the accurate path alone, which the functions take only where the fast
+// path cannot decide the rounding. The sum of the results is reported so the
+// loops cannot be optimised away.
 #include <benchmark/benchmark.h>
 #include <math.h>
 
@@ -43,6 +45,20 @@ void race(benchmark::State& state, double lo, double hi) {
 double libExp(double x) { return exp(x); }
 double libLog(double x) { return log(x); }
 
+// The accurate path alone (after the fast path's reduction), as it runs for
+// the rare argument whose rounding the fast path cannot decide.
+double accurateExp(double x) {
+  int k = 0;
+  strictExpReduced(x, &k);
+  return strictFixedExp(x, k);
+}
+double accurateLog(double x) {
+  int k = 0;
+  double f = 0.0;
+  strictLogReduced(x, &k, &f);
+  return strictFixedLog(k, f);
+}
+
 }  // namespace
 
 // The Master tune record: the arguments its mapping gives exp and log.
@@ -60,3 +76,7 @@ RACE(strictLog, strictLog_masterTune, 1.0, kTune.maxValue / kTune.minValue);
 RACE(libLog, log_masterTune, 1.0, kTune.maxValue / kTune.minValue);
 RACE(strictLog, strictLog_wide, 1e-3, 1e3);
 RACE(libLog, log_wide, 1e-3, 1e3);
+RACE(accurateExp, accurateExp_masterTune, 0.0, kTune.logSpan);
+RACE(accurateExp, accurateExp_wide, -700.0, 700.0);
+RACE(accurateLog, accurateLog_masterTune, 1.0, kTune.maxValue / kTune.minValue);
+RACE(accurateLog, accurateLog_wide, 1e-3, 1e3);

@@ -1,8 +1,9 @@
 // How the module's own exp and log (descriptor/strict_math.h) and the C
 // library's compare with the correctly rounded result, over random
 // arguments of several ranges: for each range, how many results differ
-// between the two, how many of each are not correctly rounded, and the
-// largest error of each in ulps. The reference is GCC's quad-precision
+// between the two, how many of each are not correctly rounded, the largest
+// error of each in ulps, and how many arguments the module's functions
+// leave to their accurate path. The reference is GCC's quad-precision
 // library (113-bit significand, error below one of its own ulps), so a
 // result counts as correctly rounded when it lies within half an ulp of it.
 //
@@ -50,8 +51,24 @@ struct Range {
       hi;  // uniform in lo … hi; for lo == hi == 0, a random positive finite double (log) or finite double below 746 in magnitude (exp)
 };
 
+// Whether the fast path leaves x's rounding to the accurate path (normal
+// results; the rare subnormal ones are not counted).
+bool takesTheAccuratePath(bool isExp, double x) {
+  double rounded = 0.0;
+  int k = 0;
+  if (isExp) {
+    if (!(x > -745.0 && x < 709.78) || (x < 0x1p-54 && x > -0x1p-54)) return false;
+    const strictDD v = strictExpReduced(x, &k);
+    return k >= -1021 && !strictRoundsSafely(v, strictFastRelativeError * v.hi, &rounded);
+  }
+  if (x == 1.0) return false;
+  double f = 0.0;
+  const strictDD y = strictLogReduced(x, &k, &f);
+  return !strictRoundsSafely(y, strictFastRelativeError * strictAbs(y.hi), &rounded);
+}
+
 void run(const Range& r, long count, std::mt19937_64& g) {
-  long differ = 0, oursOff = 0, libOff = 0;
+  long differ = 0, oursOff = 0, libOff = 0, accurate = 0;
   double oursMax = 0.0, libMax = 0.0;
   int shown = 0;
   for (long i = 0; i < count; ++i) {
@@ -68,6 +85,7 @@ void run(const Range& r, long count, std::mt19937_64& g) {
     const double ours = r.isExp ? strictExp(arg) : strictLog(arg);
     const double lib = r.isExp ? exp(arg) : log(arg);
     const __float128 ref = r.isExp ? expq(x) : logq(x);
+    if (takesTheAccuratePath(r.isExp, x)) ++accurate;
     const double eo = fabs(ulpError(ours, ref)), el = fabs(ulpError(lib, ref));
     if (eo > oursMax) oursMax = eo;
     if (el > libMax) libMax = el;
@@ -83,8 +101,9 @@ void run(const Range& r, long count, std::mt19937_64& g) {
     }
   }
   printf(
-      "%-34s %9ld args: %7ld differ; not correctly rounded: ours %ld, C library %ld; max error ours %.4f, C library %.4f ulp\n",
-      r.name, count, differ, oursOff, libOff, oursMax, libMax);
+      "%-34s %9ld args: %7ld differ; not correctly rounded: ours %ld, C library %ld; max error ours %.4f, C library %.4f ulp;"
+      " accurate path %ld\n",
+      r.name, count, differ, oursOff, libOff, oursMax, libMax, accurate);
 }
 
 }  // namespace

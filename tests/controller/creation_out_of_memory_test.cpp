@@ -1,5 +1,5 @@
-// Instance creation when the allocator fails: kOutOfMemory and the
-// out-pointer left as it was. The plug-in's translation unit is compiled into
+// Instance creation when the allocator fails: kOutOfMemory and null in the
+// out-pointer. The plug-in's translation unit is compiled into
 // this test with its malloc calls routed through a switch; every system header
 // it uses is included first, so only the plug-in's own calls are renamed.
 #include <dlfcn.h>
@@ -34,7 +34,7 @@ void* switchableMalloc(size_t size) {
 
 namespace {
 
-TEST(InstanceCreationOutOfMemory, BothClassesReportItAndLeaveTheOutPointer) {
+TEST(InstanceCreationOutOfMemory, BothClassesReportItAndClearTheOutPointer) {
   Steinberg_IPluginFactory3* factory = GetPluginFactory();
   const struct {
     const Steinberg_TUID* cid;
@@ -46,13 +46,12 @@ TEST(InstanceCreationOutOfMemory, BothClassesReportItAndLeaveTheOutPointer) {
       {&dataControllerCID, &Steinberg_IPluginBase_iid},
   };
   for (const auto& c : cases) {
-    void* const untouched = reinterpret_cast<void*>(0x5A5A);
-    void* obj = untouched;
+    void* obj = reinterpret_cast<void*>(0x5A5A);  // the host's garbage
     allocationsFail = true;
     allocationCalls = 0;
     EXPECT_EQ(factory->lpVtbl->createInstance(factory, *c.cid, *c.iid, &obj), Steinberg_kOutOfMemory);
     EXPECT_EQ(allocationCalls, 1);  // the failure came from the record's allocation
-    EXPECT_EQ(obj, untouched);
+    EXPECT_EQ(obj, nullptr);
 
     allocationsFail = false;  // and the same call succeeds once memory is back
     ASSERT_EQ(factory->lpVtbl->createInstance(factory, *c.cid, *c.iid, &obj), Steinberg_kResultOk);

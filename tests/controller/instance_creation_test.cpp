@@ -31,29 +31,31 @@ class InstanceCreation : public ::testing::Test {
   Steinberg_IPluginFactory3* factory = GetPluginFactory();
 };
 
-TEST_F(InstanceCreation, RefusalsLeaveOrClearTheOutPointer) {
-  void* const untouched = reinterpret_cast<void*>(0x5A5A);
+// Every refusal stores null, whatever the host had put in the out-pointer:
+// a known class asked for an interface it is not created as, and a class
+// this module does not make.
+TEST_F(InstanceCreation, RefusalsClearTheOutPointer) {
+  void* const garbage = reinterpret_cast<void*>(0x5A5A);
   const struct {
     const char* what;
     const Steinberg_TUID* cid;
     const Steinberg_TUID* iid;
-    bool cleared;  // null stored (unknown class), else left as it was
   } cases[] = {
-      {"processor as IAudioProcessor", &dataPluginCID, &Steinberg_Vst_IAudioProcessor_iid, false},
-      {"processor as IProcessContextRequirements", &dataPluginCID, &Steinberg_Vst_IProcessContextRequirements_iid, false},
-      {"processor as IEditController", &dataPluginCID, &Steinberg_Vst_IEditController_iid, false},
-      {"controller as IComponent", &dataControllerCID, &Steinberg_Vst_IComponent_iid, false},
-      {"controller as IMidiMapping", &dataControllerCID, &Steinberg_Vst_IMidiMapping_iid, false},
-      {"controller as IPluginFactory", &dataControllerCID, &Steinberg_IPluginFactory_iid, false},
-      {"all-zero class ID", &zeroCID, &Steinberg_FUnknown_iid, true},
-      {"other flavour's processor", &otherPluginCID, &Steinberg_Vst_IComponent_iid, true},
-      {"other flavour's controller", &otherControllerCID, &Steinberg_Vst_IEditController_iid, true},
-      {"interface ID as class ID", &Steinberg_Vst_IComponent_iid, &Steinberg_Vst_IComponent_iid, true},
+      {"processor as IAudioProcessor", &dataPluginCID, &Steinberg_Vst_IAudioProcessor_iid},
+      {"processor as IProcessContextRequirements", &dataPluginCID, &Steinberg_Vst_IProcessContextRequirements_iid},
+      {"processor as IEditController", &dataPluginCID, &Steinberg_Vst_IEditController_iid},
+      {"controller as IComponent", &dataControllerCID, &Steinberg_Vst_IComponent_iid},
+      {"controller as IMidiMapping", &dataControllerCID, &Steinberg_Vst_IMidiMapping_iid},
+      {"controller as IPluginFactory", &dataControllerCID, &Steinberg_IPluginFactory_iid},
+      {"all-zero class ID", &zeroCID, &Steinberg_FUnknown_iid},
+      {"other flavour's processor", &otherPluginCID, &Steinberg_Vst_IComponent_iid},
+      {"other flavour's controller", &otherControllerCID, &Steinberg_Vst_IEditController_iid},
+      {"interface ID as class ID", &Steinberg_Vst_IComponent_iid, &Steinberg_Vst_IComponent_iid},
   };
   for (const auto& c : cases) {
-    void* obj = untouched;
+    void* obj = garbage;
     EXPECT_EQ(create(*c.cid, *c.iid, &obj), Steinberg_kNoInterface) << c.what;
-    EXPECT_EQ(obj, c.cleared ? nullptr : untouched) << c.what;
+    EXPECT_EQ(obj, nullptr) << c.what;
   }
 }
 

@@ -247,6 +247,39 @@ TEST(Denormals, RelativeSnapThresholdKeepsTheSmallestNormal) {
   EXPECT_EQ(bitsOf(y), 0x22480000u);
 }
 
+// Each of the spline's four tap products can round up to the smallest
+// normal, and each reaches the output as 2^-126 on every processor: the
+// third step reads at 2 × rate (a fraction near 0.453, every tap inside a
+// four-sample buffer), and a value alone at one tap, all others 0, makes the
+// output that one product, whose exact value lies within 2^-151 below 2^-126.
+TEST(Denormals, EverySamplerTapKeepsTheSmallestNormal) {
+  const struct {
+    size_t at;  // buffer index: taps X(k - 1) … X(k + 2) with k = 1
+    uint32_t rate, value;
+  } cases[] = {
+      {0, 0x3f3a0020u, 0x0312be14u},
+      {1, 0x3f3a0010u, 0x00fc0983u},
+      {2, 0x3f3a0070u, 0x010e6b13u},
+      {3, 0x3f3a0030u, 0x0380f9feu},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.at);
+    float buffer[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    buffer[c.at] = opaque(c.value);
+    SamplerCoeffs coeffs;
+    samplerInit(&coeffs);
+    samplerSetRate(&coeffs, floatOfBits(c.rate));
+    SamplerState state;
+    samplerResetState(&state);
+    const uint32_t saved = denormalsOn();
+    samplerStep(&coeffs, &state, buffer, 4);
+    samplerStep(&coeffs, &state, buffer, 4);
+    const float y = samplerStep(&coeffs, &state, buffer, 4);
+    denormalsRestore(saved);
+    EXPECT_EQ(bitsOf(y), 0x00800000u);
+  }
+}
+
 // A spline tap's product that rounds up reaches the sampler's output: the
 // tap 0x00c00003 at weight 2/3 (fraction 0.99954325, the second sample at
 // that rate).

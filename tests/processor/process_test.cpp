@@ -33,7 +33,6 @@ TEST_F(ProcessTest, NoteEventsBecomeMidiMessagesInListOrder) {
       {kvhost::noteOff(2, 69, 0.0f), 0x82, 69, 0},
       {kvhost::noteOff(0, 64, 1.0f), 0x80, 64, 127},
       {kvhost::noteOff(0, 64, 1.0f / 128.0f), 0x80, 64, 0},  // a note-off's byte as it comes
-      {kvhost::noteOn(1, 0x1C5, 1.0f), 0x91, 0xC5, 127},     // low 8 bits of pitch
       {kvhost::noteOn(0, 60, 2.0f), 0x90, 60, 254},          // 254: low 8 bits of 254
       {kvhost::noteOn(0, 60, 2.016f), 0x90, 60, 1},          // 256 wraps to 0: held at 1
       {kvhost::noteOn(0, 60, -1.0f), 0x90, 60, 0x81},        // -127 truncated, low 8 bits
@@ -79,6 +78,32 @@ TEST_F(ProcessTest, EventsOnChannelsTheBusLacksAreSkipped) {
     if (c.taken) {
       EXPECT_EQ(midi[0].bytes[0], 0x90 | c.channel);
       EXPECT_EQ(midi[1].bytes[0], 0x80 | c.channel);
+    }
+    EXPECT_EQ(midi.back().bytes[0], 0x92);
+    EXPECT_EQ(midi.back().bytes[1], 61);
+  }
+}
+
+// MIDI notes are 0 to 127; a note-on or note-off of any other pitch is
+// skipped (its low bits would name a real note: 325 and -187 are 69), and
+// the events after it still arrive.
+TEST_F(ProcessTest, PitchesOutsideTheMidiNotesAreSkipped) {
+  const struct {
+    Steinberg_int16 pitch;
+    bool taken;
+  } cases[] = {
+      {INT16_MIN, false}, {-187, false}, {-1, false},  {0, true},    {69, true},     {127, true},
+      {128, false},       {255, false},  {256, false}, {325, false}, {0x1C5, false}, {INT16_MAX, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pitch);
+    Block b(32);
+    b.events.events = {kvhost::noteOn(1, c.pitch, 1.0f), kvhost::noteOff(1, c.pitch, 1.0f), kvhost::noteOn(2, 61, 1.0f)};
+    std::vector<engineCall> midi = midiOf(b);
+    ASSERT_EQ(midi.size(), c.taken ? 3u : 1u);
+    if (c.taken) {
+      EXPECT_EQ(midi[0].bytes[1], c.pitch);
+      EXPECT_EQ(midi[1].bytes[1], c.pitch);
     }
     EXPECT_EQ(midi.back().bytes[0], 0x92);
     EXPECT_EQ(midi.back().bytes[1], 61);
@@ -195,6 +220,28 @@ TEST_F(ProcessTest, OddOutputLayouts) {
       for (size_t ch = 1; ch < b.outputChannelCount(0); ++ch) EXPECT_TRUE(b.allEqual(ch, 0.0f));
     }
     for (float s : stale) ASSERT_EQ(s, 9.0f);
+  }
+}
+
+// A bus with no channel array has no channel, whatever count it claims:
+// two of INT32_MAX channels are passed over (not walked channel by channel,
+// nor counted past the int32 range), and the bus after them is the one
+// rendered into, or silenced while inactive.
+TEST_F(ProcessTest, BusesWithoutAChannelArrayAreSkippedWhateverTheirCount) {
+  for (bool active : {true, false}) {
+    SCOPED_TRACE(active ? "active" : "inactive");
+    ASSERT_EQ(C().setActive(component(), active), Steinberg_kResultOk);
+    Block b(32);
+    b.addOutput(1, Block::kUntouched);
+    b.addOutput(1, Block::kUntouched);
+    for (size_t bus : {0, 1}) {
+      b.output(bus).numChannels = INT32_MAX;
+      b.output(bus).channelBuffers32 = nullptr;
+    }
+    const uint64_t rendered = p->engine.samplesRendered;
+    EXPECT_EQ(process(b), Steinberg_kResultOk);
+    EXPECT_EQ(p->engine.samplesRendered - rendered, active ? 32u : 0u);
+    for (float s : b.outputSamples(2, 0)) EXPECT_EQ(bitsOf(s), bitsOf(active ? KV_ENGINE_DOUBLE_MARK : 0.0f));
   }
 }
 

@@ -1,10 +1,12 @@
 // Flush-to-zero through each built module, as a host drives it (on Linux
 // x86-64, under Wine and under qemu-aarch64): where x86 and AArch64 judge a
 // tiny result differently, the output, the saved state and the setup's
-// answer are x86's on every processor.
+// answer are x86's on every processor; the controller's answers in the
+// host's own flush mode are the same on every build.
 #include <gtest/gtest.h>
 #include <stdint.h>
 
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -85,6 +87,60 @@ TEST_P(Flush, RateJustBelowTheSmallestNormalIsRefusedAsOnX86) {
     const Steinberg_tresult result = a->lpVtbl->setupProcessing(a, &setup);
     if (hostFlushes) denormalsRestore(saved);
     EXPECT_EQ(result, Steinberg_kInvalidArgument);
+  }
+}
+
+// The controller runs in whatever mode the host's thread is in. Its answers
+// for a pseudo-parameter or an unknown ID are the value held to 0 … 1 by its
+// bits, so a denormal comes back as it is, a negative one as +0.0 and -0.0
+// as -0.0, with flush-to-zero and denormals-are-zero on or off (a float
+// compare under denormals-are-zero reads the denormal as 0, and compilers
+// clamp with different instructions).
+TEST_P(Flush, ControllerAnswersForPseudoAndUnknownIdsAreTheBitsInEveryMode) {
+  Steinberg_Vst_IEditController* e = plugin->controller;
+  const auto& E = *e->lpVtbl;
+  constexpr Steinberg_Vst_ParamID kUnknown = 0x12345678;
+  constexpr uint64_t kTiny = 0x0000000000000001ull, kLargeDenormal = 0x000fffffffffffffull;
+  constexpr uint64_t kMinusTiny = 0x8000000000000001ull, kMinusZero = 0x8000000000000000ull;
+  enum Call { toPlain, toNormalized, setThenGet };
+  const struct {
+    Call call;
+    Steinberg_Vst_ParamID id;
+    uint64_t in, out;
+  } cases[] = {
+      {toPlain, paramIdModWheel, kTiny, kTiny},
+      {toPlain, kUnknown, kLargeDenormal, kLargeDenormal},
+      {toPlain, paramIdPitchBend, kMinusTiny, 0},
+      {toPlain, kUnknown, kMinusZero, kMinusZero},
+      {toNormalized, paramIdChannelPressure, kTiny, kTiny},
+      {toNormalized, kUnknown, kLargeDenormal, kLargeDenormal},
+      {toNormalized, kUnknown, kMinusTiny, 0},
+      {toNormalized, paramIdModWheel, kMinusZero, kMinusZero},
+      {setThenGet, paramIdPitchBend, kTiny, kTiny},
+      {setThenGet, paramIdModWheel, kLargeDenormal, kLargeDenormal},
+      {setThenGet, paramIdChannelPressure, kMinusTiny, 0},
+      {setThenGet, paramIdPitchBend, kMinusZero, kMinusZero},
+  };
+  for (bool hostFlushes : {false, true}) {
+    SCOPED_TRACE(hostFlushes ? "host flushes" : "host does not flush");
+    uint64_t got[std::size(cases)];
+    const uint32_t saved = hostFlushes ? denormalsOn() : 0;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      const double in = doubleOfBits(cases[i].in);
+      double out = 0.0;
+      switch (cases[i].call) {
+        case toPlain: out = E.normalizedParamToPlain(e, cases[i].id, in); break;
+        case toNormalized: out = E.plainParamToNormalized(e, cases[i].id, in); break;
+        case setThenGet:
+          E.setParamNormalized(e, cases[i].id, in);
+          out = E.getParamNormalized(e, cases[i].id);
+          break;
+      }
+      got[i] = bitsOf(out);
+    }
+    if (hostFlushes) denormalsRestore(saved);
+    for (size_t i = 0; i < std::size(cases); ++i)
+      EXPECT_EQ(got[i], cases[i].out) << "case " << i << std::hex << ": id 0x" << cases[i].id << ", in 0x" << cases[i].in;
   }
 }
 

@@ -1,7 +1,7 @@
 // What a host at the edges of the rules gets from each built module, loaded
 // as a host loads it (on Linux, and under Wine in the Windows build): note-on
 // velocities that are soft, wrap or are not numbers; note events on
-// channels the event bus does not have; value text with no usable number in
+// channels the event bus does not have or of pitches that are no MIDI note; value text with no usable number in
 // it; Level readings the host could not take; 64-bit samples; values that
 // are not finite or lie far outside every range; the Master tune mappings
 // that C libraries computed differently.
@@ -120,6 +120,43 @@ TEST_P(HostEdges, NoteEventsOnChannelsTheBusLacksAreIgnored) {
       EXPECT_EQ(fresh, 0.0f) << "the note-on sounded";
       EXPECT_EQ(offFromSilence, 0.0f) << "the note-off started a note";
       EXPECT_GT(overHeld, soundingPeak()) << "the note-off released the held note";
+    }
+  }
+}
+
+// MIDI notes are 0 to 127. A note event of any other pitch neither starts a
+// note nor ends one, though its low 8 bits name a real note (325 and -187
+// are A4, 69; 128 would sound near 9 kHz), and the rest of its block plays.
+TEST_P(HostEdges, NoteEventsWithPitchesOutsideTheMidiNotesAreIgnored) {
+  ASSERT_TRUE(plugin->activate(kRate));
+  const struct {
+    Steinberg_int16 pitch;
+    bool isNote;
+  } cases[] = {
+      {INT16_MIN, false}, {-187, false}, {-1, false},  {0, true},    {69, true},
+      {127, true},        {128, false},  {256, false}, {325, false}, {INT16_MAX, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "pitch " << c.pitch);
+    const float fresh = play({kvhost::noteOn(0, c.pitch, 1.0f)});
+    play({kvhost::noteOff(0, c.pitch, 0.0f)});
+    ASSERT_EQ(play({}), 0.0f) << "a note was left sounding";
+    // A4 held, then a note-off of the pitch: A4 sounds on at 440 Hz unless
+    // the pitch is 69 itself.
+    ASSERT_GT(play({kvhost::noteOn(0, 69, 1.0f)}), 0.1f);
+    auto b = block({kvhost::noteOff(0, c.pitch, 0.0f)});
+    ASSERT_EQ(b->process(plugin->processor), Steinberg_kResultOk);
+    const std::vector<float> y(b->outputChannel(0, 0), b->outputChannel(0, 0) + b->samples());
+    play({kvhost::noteOff(0, 69, 0.0f)});
+    if (c.isNote) {
+      EXPECT_GT(fresh, 0.01f) << "the note-on did not sound";  // note 127 (12.5 kHz) comes out softer
+    } else {
+      EXPECT_EQ(fresh, 0.0f) << "the note-on sounded";
+    }
+    if (c.pitch == 69) {
+      EXPECT_EQ(kvwin::peakOf(y.data(), y.size()), 0.0f) << "the note-off did not release";
+    } else {
+      EXPECT_NEAR(kvwin::frequencyOf(y, 0, y.size(), kRate), 440.0, 1.0) << "the note-off ended the held A4";
     }
   }
 }

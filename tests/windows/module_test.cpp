@@ -249,11 +249,11 @@ TEST_P(WindowsModule, ServesInterfaceIdsInGuidByteOrderOnly) {
   for (const InterfaceId* iid : {&kPluginBase, &kComponent}) {
     void* obj = reinterpret_cast<void*>(1);
     EXPECT_EQ(F().createInstance(factory, f.processor.p(), iid->linuxOrder.p(), &obj), kNoInterface) << iid->name;
-    EXPECT_EQ(obj, reinterpret_cast<void*>(1)) << iid->name;
+    EXPECT_EQ(obj, nullptr) << iid->name;
   }
   void* obj = reinterpret_cast<void*>(1);
   EXPECT_EQ(F().createInstance(factory, f.controller.p(), kEditController.linuxOrder.p(), &obj), kNoInterface);
-  EXPECT_EQ(obj, reinterpret_cast<void*>(1));
+  EXPECT_EQ(obj, nullptr);
 
   static_cast<Steinberg_FUnknown*>(audio)->lpVtbl->release(audio);
   static_cast<Steinberg_FUnknown*>(requirements)->lpVtbl->release(requirements);
@@ -371,8 +371,7 @@ TEST_P(WindowsModule, RefusesWithTheWindowsResultCodes) {
     out = reinterpret_cast<void*>(1);
     const Steinberg_tresult r = k.call();
     EXPECT_EQ(static_cast<uint32_t>(r), static_cast<uint32_t>(k.expected)) << k.what;
-    if (k.expected == kNoInterface && out != reinterpret_cast<void*>(1) && out != nullptr)
-      ADD_FAILURE() << k.what << " handed out an object";
+    if (k.expected == kNoInterface) EXPECT_EQ(out, nullptr) << k.what << ": a refusal stores null";
   }
   EXPECT_EQ(assigned, 0x0FAD1EC0u);
 

@@ -66,12 +66,8 @@ inline void createObject(Sim& s) {
   const Steinberg_tresult r = s.factory->lpVtbl->createInstance(s.factory, reinterpret_cast<Steinberg_FIDString>(cid),
                                                                 reinterpret_cast<Steinberg_FIDString>(iid.bytes), &obj);
   allocOk();
-  if (!isProcessor && !isController) {
-    KV_FUZZ_CHECK(r == Steinberg_kNoInterface && obj == nullptr);
-    return;
-  }
-  if (!served || noMemory) {
-    KV_FUZZ_CHECK(r == (noMemory ? Steinberg_kOutOfMemory : Steinberg_kNoInterface) && obj == untouched);
+  if (!served || noMemory) {  // an unknown class, an interface it is not made as, no memory: null stored
+    KV_FUZZ_CHECK(r == (noMemory ? Steinberg_kOutOfMemory : Steinberg_kNoInterface) && obj == nullptr);
     return;
   }
   KV_FUZZ_CHECK(r == Steinberg_kResultOk && obj != nullptr && obj != untouched);

@@ -134,8 +134,9 @@ inline void checkBlockOutput(const Processor& p, kvhost::ProcessBlock& b) {
   bool first = true;  // the first channel gathered goes to the engine when rendering
   for (size_t n = 0; n < b.outputCount(); ++n) {
     const Steinberg_Vst_AudioBusBuffers& bus = b.output(n);
+    if (!bus.channelBuffers32) continue;  // no channel at all, whatever its count says
     for (Steinberg_int32 c = 0; c < bus.numChannels; ++c) {
-      float* ch = bus.channelBuffers32 ? bus.channelBuffers32[c] : nullptr;
+      float* ch = bus.channelBuffers32[c];
       const bool engineChannel = first && p.renders;
       first = false;
       if (!ch) continue;
