@@ -69,12 +69,13 @@ SCAN_BUNDLE = os.path.join(release.ROOT, "tests", "hostscan", "scan_bundle.py")
 
 
 def default_volume():
-    """Volume's plain default (%), from its data record in descriptor/parameters.h."""
+    """Volume's plain default (%), from its row of the parameter table in
+    descriptor/parameters.h (engine index, minimum, maximum, default)."""
     with open(os.path.join(release.ROOT, "descriptor", "parameters.h"), encoding="utf-8") as f:
-        record = re.search(r"\{engineParamVolume, [^,]+, [^,]+, ([^,]+),", f.read())
-    if not record:
-        sys.exit("check_packages.py: Volume's data record not found in descriptor/parameters.h")
-    return float(record.group(1))
+        row = re.search(r"inputParameter\(paramIdVolume,[^\n]*?engineParamVolume,\s*[^,]+,\s*[^,]+,\s*([^,]+),", f.read())
+    if not row:
+        sys.exit("check_packages.py: Volume's row not found in descriptor/parameters.h")
+    return float(row.group(1))
 
 
 A4_PEAK = (default_volume() / 100) ** 3  # the default Volume through the cubic law
