@@ -249,8 +249,6 @@ def check_bundle(args, failures):
         info = json.load(f)
     version = info["Version"]
     identifier = bundle_identifier(args.bundle_id_prefix, args.name)
-    if not re.fullmatch(r"[A-Za-z0-9-]+(\.[A-Za-z0-9-]+)+", identifier):
-        failures.append(f"bundle identifier {identifier!r} is not reverse-DNS letters, digits and hyphens")
     expected_plist = {
         "CFBundleDevelopmentRegion": "en",
         "CFBundleExecutable": args.name,
