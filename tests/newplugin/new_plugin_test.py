@@ -217,30 +217,38 @@ class Generated(unittest.TestCase):
         self.assertIn('dataBundleIdPrefix[] = "example.acme-audio";', identity)
 
 
+def registry_form(cid):
+    """A class ID as {8-4-4-4-12} hex digits, a form the sources never write."""
+    return "{%s-%s-%s-%s-%s}" % (cid[0:8], cid[8:12], cid[12:16], cid[16:20], cid[20:32])
+
+
 class TraceCheck(unittest.TestCase):
-    """A trace of the old identity that the replacement misses (here the
-    vendor in capitals) stops the generator before the commit."""
+    """A trace of the old identity that the replacement misses stops the
+    generator before the commit, naming the file and line."""
 
     def test_a_trace_left_fails_loudly(self):
-        with tempfile.TemporaryDirectory(prefix="kv-newplugin-") as scratch:
-            fixture = os.path.join(scratch, "fixture")
-            for path in ("tools/new-plugin", "descriptor/identity.h", "descriptor/identity_function.h",
-                         "descriptor/identity_class.h", "package/release.py", "CMakeLists.txt"):
-                os.makedirs(os.path.dirname(os.path.join(fixture, path)), exist_ok=True)
-                shutil.copy2(os.path.join(SOURCE, path), os.path.join(fixture, path))
-            vendor = quoted("descriptor/identity.h", "dataVendor")
-            with open(os.path.join(fixture, "NOTES.md"), "w") as f:
-                f.write("Made by\n%s\n" % vendor.upper())
-            subprocess.run(["git", "init", "-q", fixture], check=True)
-            subprocess.run(["git", "-C", fixture, "add", "-A"], check=True)
-            dest = os.path.join(scratch, "dest")
-            done = subprocess.run([sys.executable, os.path.join(fixture, "tools", "new-plugin"), dest, "--name",
-                                   "Acme Bass", "--vendor", "Acme Audio"], stdout=subprocess.PIPE,
-                                  stderr=subprocess.PIPE, text=True)
-            self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
-            self.assertIn("NOTES.md (text line 2)", done.stderr)
-            self.assertIn(repr(vendor.lower().encode()), done.stderr)
-            self.assertFalse(os.path.exists(os.path.join(dest, ".git")))
+        vendor = quoted("descriptor/identity.h", "dataVendor")
+        cid = cid_hex("descriptor/identity_function.h", "KV_PLUGIN_CID_WORDS")
+        cases = [("the vendor in capitals", vendor.upper(), "NOTES.md (text line 2): " + repr(vendor.lower().encode())),
+                 ("a class ID in registry form", registry_form(cid), "NOTES.md (text): a class ID")]
+        for what, trace, message in cases:
+            with self.subTest(what), tempfile.TemporaryDirectory(prefix="kv-newplugin-") as scratch:
+                fixture = os.path.join(scratch, "fixture")
+                for path in ("tools/new-plugin", "descriptor/identity.h", "descriptor/identity_function.h",
+                             "descriptor/identity_class.h", "package/release.py", "CMakeLists.txt"):
+                    os.makedirs(os.path.dirname(os.path.join(fixture, path)), exist_ok=True)
+                    shutil.copy2(os.path.join(SOURCE, path), os.path.join(fixture, path))
+                with open(os.path.join(fixture, "NOTES.md"), "w") as f:
+                    f.write("Made by\n%s\n" % trace)
+                subprocess.run(["git", "init", "-q", fixture], check=True)
+                subprocess.run(["git", "-C", fixture, "add", "-A"], check=True)
+                dest = os.path.join(scratch, "dest")
+                done = subprocess.run([sys.executable, os.path.join(fixture, "tools", "new-plugin"), dest, "--name",
+                                       "Acme Bass", "--vendor", "Acme Audio"], stdout=subprocess.PIPE,
+                                      stderr=subprocess.PIPE, text=True)
+                self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+                self.assertIn(message, done.stderr)
+                self.assertFalse(os.path.exists(os.path.join(dest, ".git")))
 
 
 if __name__ == "__main__":
