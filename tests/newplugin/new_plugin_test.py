@@ -94,6 +94,23 @@ class Refusals(unittest.TestCase):
                     self.assertIn(option, done.stderr)
                     self.assertFalse(os.path.lexists(dest))
 
+    def test_names_of_this_project_are_refused(self):
+        identity, function = "descriptor/identity.h", "descriptor/identity_function.h"
+        cases = [("--name", quoted(function, "dataProductName")), ("--name", quoted(function, "dataModuleName").replace("_", " ")),
+                 ("--vendor", quoted(identity, "dataVendor") + " 2"), ("--url", quoted(identity, "dataVendorUrl")),
+                 ("--email", "bass@" + quoted(identity, "dataVendorEmail").split("@")[1]),
+                 ("--bundle-id", quoted(identity, "dataBundleIdPrefix")),
+                 ("--name", re.search(r'^KVHOST_PACKAGE = "([^"]+)"', source_text("package/release.py"), re.M).group(1))]
+        with tempfile.TemporaryDirectory(prefix="kv-newplugin-") as scratch:
+            for case, (option, value) in enumerate(cases):
+                with self.subTest(option=option, value=value):
+                    options = dict(self.GOOD, **{option: value})
+                    dest = os.path.join(scratch, "dest-%d" % case)
+                    done = run([dest] + [a for kv in options.items() for a in kv])
+                    self.assertEqual(done.returncode, 2, done.stdout + done.stderr)
+                    self.assertIn(option, done.stderr)
+                    self.assertFalse(os.path.lexists(dest))
+
     def test_an_id_of_this_project_is_refused(self):
         mine = cid_hex("descriptor/identity_class.h", "KV_CONTROLLER_CID_WORDS")
         with tempfile.TemporaryDirectory(prefix="kv-newplugin-") as scratch:
