@@ -181,10 +181,11 @@ class Generated(unittest.TestCase):
                 for macro, cid in (("KV_PLUGIN_CID_WORDS", plugin), ("KV_CONTROLLER_CID_WORDS", controller)):
                     words = ", ".join("0x" + cid[i:i + 8] for i in range(0, 32, 8))
                     self.assertIn("#define %s %s\n" % (macro, words), text)
-        self.assertIn("kv_add_plugin(function acme_bass 0)", self.read("vst3/CMakeLists.txt"))
-        release = self.read("package/release.py")
-        self.assertIn('PACKAGE = "acme-bass"', release)
-        self.assertIn('MAINTAINER = "Acme & Sons <bass@acme.example>"', release)
+        release = subprocess.run([sys.executable, "-c", "import release; print(release.PACKAGE); "
+                                  "print(release.MAINTAINER); print(release.HOMEPAGE); print(*release.MODULES)"],
+                                 cwd=os.path.join(self.dest, "package"), stdout=subprocess.PIPE, text=True, check=True)
+        self.assertEqual(release.stdout.splitlines(), ["acme-bass", "Acme & Sons <bass@acme.example>",
+                                                       "https://acme.example/plugins", "acme_bass acme_bass_cpp"])
         self.assertTrue(os.path.isfile(os.path.join(self.dest, "package", "debian", "acme-bass.control.in")))
         self.assertIn("Copyright (c)", self.read("LICENSE"))
         self.assertIn("Acme & Sons", self.read("LICENSE"))
