@@ -13,6 +13,16 @@ import tempfile
 import unittest
 
 SOURCE = ""  # set from the command line
+# The word the new projects' names are made of, written %W (and %w in lower
+# case) in the texts below: the first of WORDS that no name of this project's
+# identity holds (a project made from these names runs these tests too).
+WORDS = ("Acme", "Zorn", "Quill")
+WORD = WORDS[0]
+
+
+def t(text):
+    """A text of these tests with WORD for %W and its lower case for %w."""
+    return text.replace("%W", WORD).replace("%w", WORD.lower())
 
 # The IDs the generated project is given: processor and controller of each flavour.
 IDS = ["1EDF74032C2C7F204936F4B11B7E0E14", "1B3FBC7203EA15D971D1313E014AD374",
@@ -62,21 +72,21 @@ class Refusals(unittest.TestCase):
     """A value that could break or inject into the texts it lands in is
     refused with exit status 2, a message naming the option, and no DEST."""
 
-    GOOD = {"--name": "Acme Bass", "--vendor": "Acme Audio"}
+    GOOD = {"--name": "%W Bass", "--vendor": "%W Audio"}
     CASES = [
-        ("--name", 'Acme "Bass"'), ("--name", "Acme\\Bass"), ("--name", "Acme\nBass"), ("--name", "Acme/Bass"),
-        ("--name", "Acme;Bass"), ("--name", "Acme $Bass"), ("--name", "9 Bass"), ("--name", ""),
-        ("--name", "Acme  Bass"), ("--name", " Acme"), ("--name", "Bäss"),
+        ("--name", '%W "Bass"'), ("--name", "%W\\Bass"), ("--name", "%W\nBass"), ("--name", "%W/Bass"),
+        ("--name", "%W;Bass"), ("--name", "%W $Bass"), ("--name", "9 Bass"), ("--name", ""),
+        ("--name", "%W  Bass"), ("--name", " %W"), ("--name", "Bäss"),
         # "NAME (C++) Controller" would fill the class info's 64 bytes, leaving none for the zero.
         ("--name", "A" * (64 - len(" (C++) Controller"))),
-        ("--vendor", "Acme <Audio>"), ("--vendor", "Acme's"), ("--vendor", "Acme\tAudio"), ("--vendor", "A" * 64),
-        ("--vendor", "Acme, Audio"),
-        ("--url", "ftp://acme.example"), ("--url", "https://ac me.example"), ("--url", 'https://acme.example/"'),
-        ("--url", "https://localhost"), ("--url", "https://ACME.example"), ("--url", "https://acme.example/\n"),
-        ("--email", 'a"b@acme.example'), ("--email", "acme.example"), ("--email", "info@acme"),
-        ("--email", "info@acme.example>"),
-        ("--bundle-id", "com..acme"), ("--bundle-id", "com/acme"), ("--bundle-id", "acme"),
-        ("--bundle-id", "com.acme_audio"), ("--bundle-id", "com.acme."),
+        ("--vendor", "%W <Audio>"), ("--vendor", "%W's"), ("--vendor", "%W\tAudio"), ("--vendor", "A" * 64),
+        ("--vendor", "%W, Audio"),
+        ("--url", "ftp://%w.example"), ("--url", "https://ac me.example"), ("--url", 'https://%w.example/"'),
+        ("--url", "https://localhost"), ("--url", "https://%W.example"), ("--url", "https://%w.example/\n"),
+        ("--email", 'a"b@%w.example'), ("--email", "%w.example"), ("--email", "info@%w"),
+        ("--email", "info@%w.example>"),
+        ("--bundle-id", "com..%w"), ("--bundle-id", "com/%w"), ("--bundle-id", "%w"),
+        ("--bundle-id", "com.%w_audio"), ("--bundle-id", "com.%w."),
         ("--ids", ",".join(IDS[:3])), ("--ids", ",".join(IDS + IDS[:1])), ("--ids", ",".join(IDS[:3] + ["G" * 32])),
         ("--ids", ",".join(IDS[:3] + ["0" * 31])), ("--ids", ",".join(IDS[:3] + IDS[:1])),
         ("--ids", ",".join(IDS[:3] + ["0" * 32])),
@@ -87,7 +97,7 @@ class Refusals(unittest.TestCase):
         with tempfile.TemporaryDirectory(prefix="kv-newplugin-") as scratch:
             for case, (option, value) in enumerate(self.CASES):
                 with self.subTest(option=option, value=value):
-                    options = dict(self.GOOD, **{option: value})
+                    options = dict({k: t(v) for k, v in self.GOOD.items()}, **{option: t(value)})
                     dest = os.path.join(scratch, "dest-%d" % case)
                     done = run([dest] + [a for kv in options.items() for a in kv])
                     self.assertEqual(done.returncode, 2, done.stdout + done.stderr)
@@ -104,7 +114,7 @@ class Refusals(unittest.TestCase):
         with tempfile.TemporaryDirectory(prefix="kv-newplugin-") as scratch:
             for case, (option, value) in enumerate(cases):
                 with self.subTest(option=option, value=value):
-                    options = dict(self.GOOD, **{option: value})
+                    options = dict({k: t(v) for k, v in self.GOOD.items()}, **{option: value})
                     dest = os.path.join(scratch, "dest-%d" % case)
                     done = run([dest] + [a for kv in options.items() for a in kv])
                     self.assertEqual(done.returncode, 2, done.stdout + done.stderr)
@@ -114,7 +124,7 @@ class Refusals(unittest.TestCase):
     def test_an_id_of_this_project_is_refused(self):
         mine = cid_hex("descriptor/identity_class.h", "KV_CONTROLLER_CID_WORDS")
         with tempfile.TemporaryDirectory(prefix="kv-newplugin-") as scratch:
-            done = run([os.path.join(scratch, "dest"), "--name", "Acme Bass", "--vendor", "Acme Audio", "--ids",
+            done = run([os.path.join(scratch, "dest"), "--name", t("%W Bass"), "--vendor", t("%W Audio"), "--ids",
                         ",".join(IDS[:3] + [mine])])
             self.assertEqual(done.returncode, 2, done.stderr)
             self.assertIn("its own", done.stderr)
@@ -130,7 +140,7 @@ class Refusals(unittest.TestCase):
                 f.write("mine\n")
             for dest in (full, a_file):
                 with self.subTest(dest=os.path.basename(dest)):
-                    done = run([dest, "--name", "Acme Bass", "--vendor", "Acme Audio"])
+                    done = run([dest, "--name", t("%W Bass"), "--vendor", t("%W Audio")])
                     self.assertEqual(done.returncode, 2, done.stderr)
                     self.assertIn("DEST", done.stderr)
             with open(os.path.join(full, "keep.txt")) as f:
@@ -144,9 +154,10 @@ class Generated(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.scratch = tempfile.mkdtemp(prefix="kv-newplugin-")
-        cls.dest = os.path.join(cls.scratch, "acme")
-        cls.options = ["--name", "Acme Bass", "--vendor", "Acme & Sons", "--url", "https://acme.example/plugins",
-                       "--email", "bass@acme.example", "--bundle-id", "com.acme", "--ids", ",".join(IDS)]
+        cls.dest = os.path.join(cls.scratch, "made")
+        cls.options = [t(o) for o in ["--name", "%W Bass", "--vendor", "%W & Sons", "--url",
+                                      "https://%w.example/plugins", "--email", "bass@%w.example", "--bundle-id",
+                                      "com.%w"]] + ["--ids", ",".join(IDS)]
         cls.done = run([cls.dest] + cls.options)
 
     @classmethod
@@ -167,12 +178,12 @@ class Generated(unittest.TestCase):
 
     def test_identity_in_the_descriptor(self):
         identity = self.read("descriptor/identity.h")
-        self.assertIn('dataVendor[] = "Acme & Sons";', identity)
-        self.assertIn('dataVendorUrl[] = "https://acme.example/plugins";', identity)
-        self.assertIn('dataVendorEmail[] = "bass@acme.example";', identity)
-        self.assertIn('dataBundleIdPrefix[] = "com.acme";', identity)
+        self.assertIn(t('dataVendor[] = "%W & Sons";'), identity)
+        self.assertIn(t('dataVendorUrl[] = "https://%w.example/plugins";'), identity)
+        self.assertIn(t('dataVendorEmail[] = "bass@%w.example";'), identity)
+        self.assertIn(t('dataBundleIdPrefix[] = "com.%w";'), identity)
         for flavour, module, product, (plugin, controller) in (
-                ("function", "acme_bass", "Acme Bass", IDS[0:2]), ("class", "acme_bass_cpp", "Acme Bass (C++)", IDS[2:4])):
+                ("function", t("%w_bass"), t("%W Bass"), IDS[0:2]), ("class", t("%w_bass_cpp"), t("%W Bass (C++)"), IDS[2:4])):
             with self.subTest(flavour=flavour):
                 text = self.read("descriptor/identity_%s.h" % flavour)
                 self.assertIn('dataModuleName[] = "%s";' % module, text)
@@ -184,16 +195,16 @@ class Generated(unittest.TestCase):
         release = subprocess.run([sys.executable, "-c", "import release; print(release.PACKAGE); "
                                   "print(release.MAINTAINER); print(release.HOMEPAGE); print(*release.MODULES)"],
                                  cwd=os.path.join(self.dest, "package"), stdout=subprocess.PIPE, text=True, check=True)
-        self.assertEqual(release.stdout.splitlines(), ["acme-bass", "Acme & Sons <bass@acme.example>",
-                                                       "https://acme.example/plugins", "acme_bass acme_bass_cpp"])
-        self.assertTrue(os.path.isfile(os.path.join(self.dest, "package", "debian", "acme-bass.control.in")))
+        self.assertEqual(release.stdout.splitlines(), [t("%w-bass"), t("%W & Sons <bass@%w.example>"),
+                                                       t("https://%w.example/plugins"), t("%w_bass %w_bass_cpp")])
+        self.assertTrue(os.path.isfile(os.path.join(self.dest, "package", "debian", t("%w-bass.control.in"))))
         self.assertIn("Copyright (c)", self.read("LICENSE"))
-        self.assertIn("Acme & Sons", self.read("LICENSE"))
+        self.assertIn(t("%W & Sons"), self.read("LICENSE"))
 
     def test_texts_retitled_and_a_new_changelog(self):
-        self.assertTrue(self.read("README.md").startswith("# Acme Bass\n"))
-        self.assertTrue(self.read("package/INSTALL.md").startswith("# Installing Acme Bass\n"))
-        self.assertTrue(self.read("package/USER-GUIDE.md").startswith("# Acme Bass: user guide\n"))
+        self.assertTrue(self.read("README.md").startswith(t("# %W Bass\n")))
+        self.assertTrue(self.read("package/INSTALL.md").startswith(t("# Installing %W Bass\n")))
+        self.assertTrue(self.read("package/USER-GUIDE.md").startswith(t("# %W Bass: user guide\n")))
         changelog = self.read("CHANGELOG.md")
         sections = re.findall(r"^## \[([^\]]+)\] - \d{4}-\d\d-\d\d$", changelog, re.M)
         version = re.search(r"^project\(\S+ VERSION ([0-9.]+)", self.read("CMakeLists.txt"), re.M).group(1)
@@ -225,14 +236,14 @@ class Generated(unittest.TestCase):
     def test_defaults_and_fresh_ids(self):
         ids = []
         for dest in ("fresh-1", "fresh-2"):
-            done = run([os.path.join(self.scratch, dest), "--name", "Acme Bass", "--vendor", "Acme Audio"])
+            done = run([os.path.join(self.scratch, dest), "--name", t("%W Bass"), "--vendor", t("%W Audio")])
             self.assertEqual(done.returncode, 0, done.stderr)
             ids.append(re.search(r"--ids (\S+)$", done.stdout, re.M).group(1).split(","))
         self.assertEqual(len(set(ids[0] + ids[1] + IDS)), 12)
         identity = self.read("descriptor/identity.h", os.path.join(self.scratch, "fresh-1"))
-        self.assertIn('dataVendorUrl[] = "https://acme-audio.example";', identity)
-        self.assertIn('dataVendorEmail[] = "info@acme-audio.example";', identity)
-        self.assertIn('dataBundleIdPrefix[] = "example.acme-audio";', identity)
+        self.assertIn(t('dataVendorUrl[] = "https://%w-audio.example";'), identity)
+        self.assertIn(t('dataVendorEmail[] = "info@%w-audio.example";'), identity)
+        self.assertIn(t('dataBundleIdPrefix[] = "example.%w-audio";'), identity)
 
 
 def registry_form(cid):
@@ -262,13 +273,28 @@ class TraceCheck(unittest.TestCase):
                 subprocess.run(["git", "-C", fixture, "add", "-A"], check=True)
                 dest = os.path.join(scratch, "dest")
                 done = subprocess.run([sys.executable, os.path.join(fixture, "tools", "new-plugin"), dest, "--name",
-                                       "Acme Bass", "--vendor", "Acme Audio"], stdout=subprocess.PIPE,
+                                       t("%W Bass"), "--vendor", t("%W Audio")], stdout=subprocess.PIPE,
                                       stderr=subprocess.PIPE, text=True)
                 self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
                 self.assertIn(message, done.stderr)
                 self.assertFalse(os.path.exists(os.path.join(dest, ".git")))
 
 
+def free_word():
+    """The first of WORDS that no name of this project's identity is part of,
+    or holds, in the names these tests make from it."""
+    identity = "descriptor/identity.h"
+    old = [n.lower() for n in old_identity() + [quoted(identity, "dataBundleIdPrefix")]]
+    old += [re.sub(r"^[a-z]+://", "", quoted(identity, "dataVendorUrl")).split("/")[0]]
+    for word in WORDS:
+        made = [n.replace("%w", word.lower()) for n in ("%w bass", "%w_bass", "%w-bass", "%w audio", "%w & sons",
+                                                         "%w.example", "%w-audio.example")]
+        if not any(o in m or m in o for o in old for m in made):
+            return word
+    sys.exit("new_plugin_test: every word of these tests is in this project's identity")
+
+
 if __name__ == "__main__":
     SOURCE = os.path.abspath(sys.argv[1])
+    WORD = free_word()
     unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
