@@ -92,6 +92,14 @@ def main():
             return fail("no module in a bundle at " + module)
         plugins.append((module, bundle, uid, name, vendor))
 
+    # A host keys its plug-ins by class ID and its bundles by folder name:
+    # bundles that share either cannot be installed side by side.
+    for what, index in (("class ID", 2), ("bundle name", 1)):
+        values = [os.path.basename(p[index]) if index == 1 else p[index].upper() for p in plugins]
+        shared = sorted({v for v in values if values.count(v) > 1})
+        if shared:
+            return fail("the bundles share a %s: %s" % (what, ", ".join(shared)))
+
     with tempfile.TemporaryDirectory(prefix="kv-hostscan-") as home:
         cache_home = os.path.join(home, "cache")
         env = dict(os.environ)
