@@ -4,6 +4,7 @@ own. The identity it must replace is read from this project's sources.
 
 Usage: new_plugin_test.py SOURCE_DIR [TEST_CLASS]
 """
+import datetime
 import os
 import re
 import shutil
@@ -198,8 +199,8 @@ class Generated(unittest.TestCase):
         self.assertEqual(release.stdout.splitlines(), [t("%w-bass"), t("%W & Sons <bass@%w.example>"),
                                                        t("https://%w.example/plugins"), t("%w_bass %w_bass_cpp")])
         self.assertTrue(os.path.isfile(os.path.join(self.dest, "package", "debian", t("%w-bass.control.in"))))
-        self.assertIn("Copyright (c)", self.read("LICENSE"))
-        self.assertIn(t("%W & Sons"), self.read("LICENSE"))
+        year = datetime.datetime.now(datetime.timezone.utc).year
+        self.assertIn(t("Copyright (c) %d %%W & Sons\n" % year), self.read("LICENSE"))
 
     def test_texts_retitled_and_a_new_changelog(self):
         self.assertTrue(self.read("README.md").startswith(t("# %W Bass\n")))
