@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Scans VST 3 bundles with Ardour's scanner and checks what it recorded.
 
-All the bundles given are scanned by one scanner process, as a host loads
-them side by side: their modules, entry points and class IDs must not clash.
+All the bundles given are scanned by one scanner process (which loads and
+unloads one module after another); with --load-together a small host of
+this project also holds every module loaded at once and reads each factory,
+as a host holds the plug-ins of a project: their modules, symbols and class
+IDs must not clash.
 The scanner exits 0 even when it cannot load a module, so the verdict comes
 from its output ("Found Plugin: <name>") and from the cache file it writes to
 $XDG_CACHE_HOME/ardour7/vst/<sha1 of the module file path>.v3i: one XML
@@ -69,19 +72,38 @@ def check_record(cache_home, module, uid, name, vendor):
     return problems
 
 
+def load_together(program, plugins):
+    """What is wrong with the factories of all the modules loaded into one
+    process at once, as a list."""
+    try:
+        run = subprocess.run([program] + [p[0] for p in plugins], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                             timeout=60)
+    except subprocess.TimeoutExpired:
+        return ["%s did not finish within 60 s" % program]
+    output = run.stdout.decode("utf-8", "replace")
+    if run.returncode != 0:
+        return ["%s exited with %d: %s" % (program, run.returncode, output.strip())]
+    lines = output.splitlines()
+    if len(lines) != len(plugins):
+        return ["%d factories answered for %d modules: %s" % (len(lines), len(plugins), output.strip())]
+    problems = []
+    for line, (module, _, uid, name, vendor) in zip(lines, plugins):
+        if line != "\t".join([vendor, uid.upper(), name]):
+            problems.append("%s: %r, expected vendor, class ID and name %r" %
+                            (os.path.basename(module), line, "\t".join([vendor, uid.upper(), name])))
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--scanner", required=True)
+    parser.add_argument("--load-together", metavar="PROGRAM",
+                        help="kv_load_together: also loads every module into one process at once and reads "
+                        "each factory there")
     parser.add_argument("--plugin", required=True, nargs=4, action="append", metavar=("MODULE", "UID", "NAME", "VENDOR"),
                         help="the module file inside a bundle, its processor class ID as 32 hex digits, the "
                         "processor class name and the vendor; once for each bundle")
     args = parser.parse_args()
-
-    if not os.access(args.scanner, os.X_OK):
-        if os.environ.get("CI"):
-            return fail("scanner not found at " + args.scanner + " (CI is set, so this is an error)")
-        print("SKIP: scanner not found at " + args.scanner)
-        return SKIP
 
     plugins = []
     for module, uid, name, vendor in args.plugin:
@@ -99,6 +121,17 @@ def main():
         shared = sorted({v for v in values if values.count(v) > 1})
         if shared:
             return fail("the bundles share a %s: %s" % (what, ", ".join(shared)))
+
+    if args.load_together:
+        problems = load_together(args.load_together, plugins)
+        if problems:
+            return fail("loaded together: " + "; ".join(problems))
+
+    if not os.access(args.scanner, os.X_OK):
+        if os.environ.get("CI"):
+            return fail("scanner not found at " + args.scanner + " (CI is set, so this is an error)")
+        print("SKIP: scanner not found at " + args.scanner)
+        return SKIP
 
     with tempfile.TemporaryDirectory(prefix="kv-hostscan-") as home:
         cache_home = os.path.join(home, "cache")
