@@ -8,7 +8,6 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-
 def identity_text(header, constant):
     """The text of `inline constexpr char <constant>[] = "...";` in
     descriptor/<header>, where the product's names are written."""
