@@ -13,6 +13,9 @@
 inline constexpr char dataVendor[] = "Morvessa";
 inline constexpr char dataVendorUrl[] = "https://morvessa.example";
 inline constexpr char dataVendorEmail[] = "info@morvessa.example";
+// The macOS bundle identifiers are this, a dot, and the module name with "-"
+// for "_" (letters, digits, "-" and "." only).
+inline constexpr char dataBundleIdPrefix[] = "example.morvessa";
 inline constexpr char dataProductVersion[] = "1.4.0.1";
 inline constexpr WideName dataProductVersionW = u"1.4.0.1";
 // The narrow SDK text is the one hosts have always seen in the 8-bit class

@@ -382,8 +382,8 @@ def check_deb_install(checks, platform, debs, work):
             with open(os.path.join(vst3, bundle, "Contents", "Resources", "moduleinfo.json")) as f:
                 processor = next(c for c in json.load(f)["Classes"] if c["Category"] == "Audio Module Class")
             scan = subprocess.run([sys.executable, SCAN_BUNDLE, "--scanner", SCANNER,
-                                   "--module", os.path.join(vst3, bundle, "Contents", module_file(platform.module_dirs[0], module)),
-                                   "--uid", processor["CID"], "--name", processor["Name"]],
+                                   "--plugin", os.path.join(vst3, bundle, "Contents", module_file(platform.module_dirs[0], module)),
+                                   processor["CID"], processor["Name"], processor["Vendor"]],
                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
             print(scan.stdout.strip().splitlines()[-1] if scan.stdout.strip() else "", flush=True)
             checks.expect(scan.returncode == 0, f"Ardour's scanner on the installed {bundle}: {scan.stdout}")

@@ -7,12 +7,23 @@ from dataclasses import dataclass
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 HERE = os.path.dirname(os.path.abspath(__file__))
 
+
+def identity_text(header, constant):
+    """The text of `inline constexpr char <constant>[] = "...";` in
+    descriptor/<header>, where the product's names are written."""
+    with open(os.path.join(ROOT, "descriptor", header), encoding="utf-8") as f:
+        found = re.search(r'char %s\[\] = "([^"]*)";' % constant, f.read())
+    if not found:
+        raise RuntimeError(f"no {constant} in descriptor/{header}")
+    return found.group(1)
+
+
 PACKAGE = "kv-example-sampler"   # the release, its archives and the Debian package of the bundles
 KVHOST_PACKAGE = "kvhost"        # the Debian package of kvhost and its manual page
 DEBIAN_REVISION = "1"
-MAINTAINER = "Morvessa <info@morvessa.example>"
-HOMEPAGE = "https://morvessa.example"
-MODULES = ("kv_example_synth_sampler", "kv_example_synthpp_sampler")
+MAINTAINER = f"{identity_text('identity.h', 'dataVendor')} <{identity_text('identity.h', 'dataVendorEmail')}>"
+HOMEPAGE = identity_text("identity.h", "dataVendorUrl")
+MODULES = tuple(identity_text(f"identity_{flavour}.h", "dataModuleName") for flavour in ("function", "class"))
 CHANGELOG = os.path.join(ROOT, "CHANGELOG.md")
 # The texts every archive carries (at its top, or in a tar.gz below
 # share/doc/<package>/), and where they come from. INSTALL.md is also a

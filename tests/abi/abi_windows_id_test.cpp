@@ -36,11 +36,27 @@ TEST(AbiWindowsIds, InterfaceIdsInGuidByteOrder) { expectUidRows(kInterfaceIds, 
 
 TEST(AbiWindowsIds, ClassIdsOfBothFlavoursInGuidByteOrder) { expectUidRows(kClassIds, sizeof kClassIds / sizeof kClassIds[0]); }
 
-// The function-flavour processor ID begins with its first word reversed; the
-// class-flavour one with A0.
-TEST(AbiWindowsIds, FirstWordIsReversed) {
-  EXPECT_EQ(static_cast<uint8_t>(function_flavour::dataPluginCID[0]), 0x24);
-  EXPECT_EQ(static_cast<uint8_t>(class_flavour::dataPluginCID[0]), 0xA0);
+// In the GUID layout the first word and each half of the second lie least
+// significant byte first, the third and fourth words most significant first.
+TEST(AbiWindowsIds, ClassIdBytesAreTheWordsInGuidOrder) {
+  const struct {
+    const char* name;
+    const char* cid;
+    const uint32_t* words;
+  } ids[] = {{"function processor", function_flavour::dataPluginCID, function_flavour::dataPluginCIDWords},
+             {"function controller", function_flavour::dataControllerCID, function_flavour::dataControllerCIDWords},
+             {"class processor", class_flavour::dataPluginCID, class_flavour::dataPluginCIDWords},
+             {"class controller", class_flavour::dataControllerCID, class_flavour::dataControllerCIDWords}};
+  for (const auto& id : ids) {
+    const uint32_t w0 = id.words[0], w1 = id.words[1];
+    const uint8_t head[8] = {static_cast<uint8_t>(w0),       static_cast<uint8_t>(w0 >> 8),  static_cast<uint8_t>(w0 >> 16),
+                             static_cast<uint8_t>(w0 >> 24), static_cast<uint8_t>(w1 >> 16), static_cast<uint8_t>(w1 >> 24),
+                             static_cast<uint8_t>(w1),       static_cast<uint8_t>(w1 >> 8)};
+    for (int i = 0; i < 16; ++i) {
+      const uint8_t expected = i < 8 ? head[i] : static_cast<uint8_t>(id.words[i / 4] >> (24 - 8 * (i % 4)));
+      EXPECT_EQ(static_cast<uint8_t>(id.cid[i]), expected) << id.name << " byte " << i;
+    }
+  }
 }
 
 TEST(AbiWindowsIds, ResultCodesAreHresults) {

@@ -227,11 +227,10 @@ def check_module(args, module, identifier, failures):
             check_slice(args, module, arch, expected[arch], identifier, failures)
 
 
-def bundle_identifier(info, name):
-    """CFBundleIdentifier from moduleinfo.json: the vendor's domain reversed,
-    then the module name with "-" for "_"."""
-    domain = re.sub(r"^[a-z]+://", "", info["Factory Info"]["URL"]).split("/")[0]
-    return ".".join(reversed(domain.split("."))) + "." + name.replace("_", "-")
+def bundle_identifier(prefix, name):
+    """CFBundleIdentifier: the descriptor's prefix, then the module name with
+    "-" for "_"."""
+    return prefix + "." + name.replace("_", "-")
 
 
 def check_bundle(args, failures):
@@ -249,7 +248,7 @@ def check_bundle(args, failures):
     with open(os.path.join(contents, "Resources", "moduleinfo.json"), "rb") as f:
         info = json.load(f)
     version = info["Version"]
-    identifier = bundle_identifier(info, args.name)
+    identifier = bundle_identifier(args.bundle_id_prefix, args.name)
     expected_plist = {
         "CFBundleDevelopmentRegion": "en",
         "CFBundleExecutable": args.name,
@@ -281,6 +280,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--bundle", required=True, help="the NAME.vst3 folder")
     parser.add_argument("--name", required=True, help="module name")
+    parser.add_argument("--bundle-id-prefix", required=True, help="the descriptor's dataBundleIdPrefix")
     parser.add_argument("--exports", required=True, nargs="+", help="the exact export names, with the underscore")
     parser.add_argument("--min-version", required=True, help="deployment target of Info.plist, e.g. 10.13")
     parser.add_argument("--slice", required=True, nargs="+", help="ARCH:MINIMUM of each slice, e.g. arm64:11.0")
@@ -291,12 +291,7 @@ def main():
 
     failures = []
     module = os.path.join(args.bundle, "Contents", "MacOS", args.name)
-    try:
-        with open(os.path.join(args.bundle, "Contents", "Resources", "moduleinfo.json"), "rb") as f:
-            identifier = bundle_identifier(json.load(f), args.name)
-    except (OSError, ValueError, KeyError) as error:
-        identifier = ""
-        failures.append(f"no bundle identifier from moduleinfo.json: {error}")
+    identifier = bundle_identifier(args.bundle_id_prefix, args.name)
     if os.path.isfile(module):
         check_module(args, module, identifier, failures)
     else:

@@ -5,9 +5,9 @@
 // is built from. Usage:
 //   kv_info_plist_<flavour> MINIMUM_MACOS_VERSION INFO_PLIST PKGINFO
 //
-// The bundle identifier is the vendor's domain reversed, then the module
-// name with "_" written as "-" (bundle identifiers allow letters, digits,
-// "-" and "." only). CFBundleShortVersionString takes the first three parts
+// The bundle identifier is the descriptor's prefix, then the module name
+// with "_" written as "-" (bundle identifiers allow letters, digits, "-"
+// and "." only). CFBundleShortVersionString takes the first three parts
 // of the product version, CFBundleVersion all of it.
 #include <stdio.h>
 
@@ -35,27 +35,12 @@ std::string xmlText(const std::string& text) {
   return out;
 }
 
-// "https://morvessa.example" -> "example.morvessa".
-std::string reversedDomain(const std::string& url) {
-  std::string host = url;
-  const size_t scheme = host.find("://");
-  if (scheme != std::string::npos) host.erase(0, scheme + 3);
-  host = host.substr(0, host.find('/'));
-  std::string out;
-  while (!host.empty()) {
-    const size_t dot = host.rfind('.');
-    out += (out.empty() ? "" : ".") + host.substr(dot == std::string::npos ? 0 : dot + 1);
-    host.erase(dot == std::string::npos ? 0 : dot);
-  }
-  return out;
-}
-
 std::string bundleIdentifier() {
   std::string name = dataModuleName;
   for (char& c : name) {
     if (c == '_') c = '-';
   }
-  return reversedDomain(dataVendorUrl) + "." + name;
+  return std::string(dataBundleIdPrefix) + "." + name;
 }
 
 // The first `parts` dot-separated parts of `version`.
