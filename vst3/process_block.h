@@ -106,13 +106,17 @@ static inline void processSilenceAll(Steinberg_Vst_ProcessData* data, Steinberg_
 // next block reports again. [audio thread]
 static inline void processLevelReport(pluginInstance* p, Steinberg_Vst_ProcessData* data, Steinberg_int32 numSamples) {
   const parameterData& level = parameterOutData[0];
-  double v = engineGetParameter(&p->engine, level.engineIndex);
-  if (!(v >= level.minValue)) {
-    v = level.minValue;  // also a NaN
-  } else if (v > level.maxValue) {
-    v = level.maxValue;
+  // Clamped in single precision: the range's ends are floats, so this is
+  // the clamp in double rounded back, without the two conversions.
+  static_assert(static_cast<double>(static_cast<float>(parameterOutData[0].minValue)) == parameterOutData[0].minValue &&
+                    static_cast<double>(static_cast<float>(parameterOutData[0].maxValue)) == parameterOutData[0].maxValue,
+                "the Level range's ends are floats");
+  float reading = engineGetParameter(&p->engine, level.engineIndex);
+  if (!(reading >= static_cast<float>(level.minValue))) {
+    reading = static_cast<float>(level.minValue);  // also a NaN
+  } else if (reading > static_cast<float>(level.maxValue)) {
+    reading = static_cast<float>(level.maxValue);
   }
-  const float reading = static_cast<float>(v);
   if (reading == p->levelSent) return;
   Steinberg_Vst_IParameterChanges* out = data->outputParameterChanges;
   if (!out) return;
