@@ -30,6 +30,15 @@
 // Value of `note` while no note is held.
 constexpr int32_t engineNoNote = -1;
 
+// Keeps a function out of its callers: a loop whose states want every
+// register stays in a function of its own instead of sharing the registers
+// of the process call it would otherwise be inlined into.
+#if defined(_MSC_VER)
+#define KV_ENGINE_NOINLINE __declspec(noinline)
+#else
+#define KV_ENGINE_NOINLINE __attribute__((noinline))
+#endif
+
 inline namespace KV_ENGINE_FLAVOUR_NS {
 
 struct synthEngine {
@@ -120,6 +129,15 @@ inline float gainStep(const synthEngine* e, OnePoleState* smoother, float x) {
   e->gain.template step<GainStepKind>(smoother, &x, &y);
   return y;
 }
+template <typename GainStepKind>
+inline float gainGlide(const synthEngine* e, OnePoleState* smoother) {
+  return e->gain.template glide<GainStepKind>(smoother);
+}
+inline float gainApply(float g, float x) {
+  float y;
+  Korvane::Gain<1>::apply(g, &x, &y);
+  return y;
+}
 inline void meterStep(const synthEngine* e, PpmState* s, float x) { e->ppm.step(s, x); }
 inline OnePoleState gainSmootherState(const synthEngine* e) { return e->gain.coeffs.smootherState; }
 inline void meterUpdateLevel(synthEngine* e) { Korvane::PPM<1>::updateLevel(e->ppm.statePtrs[0]); }
@@ -170,6 +188,11 @@ template <typename GainStepKind>
 inline float gainStep(const synthEngine* e, OnePoleState* smoother, float x) {
   return ::gainStep<GainStepKind>(&e->gainCoeffs, smoother, x);
 }
+template <typename GainStepKind>
+inline float gainGlide(const synthEngine* e, OnePoleState* smoother) {
+  return ::gainGlide<GainStepKind>(&e->gainCoeffs, smoother);
+}
+inline float gainApply(float g, float x) { return ::gainApply(g, x); }
 inline void meterStep(const synthEngine* e, PpmState* s, float x) { ppmStep(&e->ppmCoeffs, s, x); }
 inline OnePoleState gainSmootherState(const synthEngine* e) { return e->gainCoeffs.smootherState; }
 inline void meterUpdateLevel(synthEngine* e) { ppmUpdateLevel(&e->ppmState); }
@@ -204,26 +227,45 @@ inline bool gainSettled(const synthEngine* e) {
   return fastBitsOf(probe.prevOut) == before;
 }
 
+// Four smoothing steps into g[0 .. 3]; returns whether the last returned
+// its input bit for bit (the gain settled there at the latest).
+template <typename GainStepKind>
+inline bool glideFour(const synthEngine* e, OnePoleState* smoother, float* g) {
+  for (size_t j = 0; j < 3; ++j) g[j] = gainGlide<GainStepKind>(e, smoother);
+  const uint32_t before = fastBitsOf(smoother->prevOut);
+  g[3] = gainGlide<GainStepKind>(e, smoother);
+  return fastBitsOf(g[3]) == before;
+}
+
 // The interior of a note, y[i ...) in steps of four while the sampler's
 // vector path applies; returns where it stopped (i when it cannot start).
 // With StopWhenSettled it also stops after a step whose last sample found
 // the gain settled (*settled). Software-pipelined: each step takes the four
-// voice samples the step before made through the gain and the meter, then
-// makes the next four, so that the sampler's work runs beside the meter's
-// and the gain's recursions instead of ahead of them; the recursions come
-// first in the step, so that where they and the sampler wait for the same
-// unit the older work goes first. The same bits as one step at a time.
+// voice samples and the four gains the step before made through the
+// product and the meter, then makes the next four of each, so that the
+// sampler's work and the gain's recursion run beside the meter's recursion
+// instead of ahead of it (the meter waits for no gain); the meter comes
+// first in the step, so that where they wait for the same unit the older
+// work goes first. The same bits as one step at a time.
 template <typename GainStepKind, bool StopWhenSettled>
 inline size_t renderInterior(const synthEngine* __restrict e, BlockState* state, float* __restrict y, size_t i, size_t n,
                              bool* settled) {
   BlockState b = *state;
   if (n - i < 4 || !samplerStepFour(e, &b.sampler, y + i)) return i;
+  float g[4];
+  bool last = glideFour<GainStepKind>(e, &b.gain, g);
   bool more;
   do {
-    for (size_t j = i; j < i + 4; ++j) y[j] = gainAndMeterStep<GainStepKind>(e, &b, y[j], settled);
+    for (size_t j = 0; j < 4; ++j) {
+      const float out = gainApply(g[j], y[i + j]);
+      y[i + j] = out;
+      meterStep(e, &b.meter, out);
+    }
     i += 4;
-    if (StopWhenSettled && *settled) break;
+    *settled = last;
+    if (StopWhenSettled && last) break;
     more = n - i >= 4 && samplerStepFour(e, &b.sampler, y + i);
+    if (more) last = glideFour<GainStepKind>(e, &b.gain, g);
   } while (more);
   *state = b;
   return i;
@@ -241,9 +283,10 @@ inline size_t renderInteriorHeld(const synthEngine* __restrict e, BlockState* st
 // which the gain settled (from there OnePoleHold gives the same bits, without
 // the gain's serial recursion, as in gainProcess). The states live in locals
 // for the loop, and y never overlaps the engine record (__restrict), so
-// neither states nor coefficients go through memory from sample to sample.
+// neither states nor coefficients go through memory from sample to sample;
+// out of line, so that they keep the registers to themselves.
 template <typename GainStepKind, bool StopWhenSettled>
-inline size_t renderRun(synthEngine* __restrict e, bool playing, float* __restrict y, size_t i, size_t n) {
+KV_ENGINE_NOINLINE inline size_t renderRun(synthEngine* __restrict e, bool playing, float* __restrict y, size_t i, size_t n) {
   BlockState b = loadBlockState(e);
   bool settled = false;
   while (i < n) {

@@ -16,6 +16,13 @@ __attribute__((noinline)) size_t kvRenderInteriorHeld(const synthEngine* __restr
   return engine_detail::renderInteriorHeld(e, b, y, i, n);
 }
 
+// The gliding render's interior, the gain stepping towards a new target.
+__attribute__((noinline)) size_t kvRenderInteriorGlide(const synthEngine* __restrict e, engine_detail::BlockState* b,
+                                                       float* __restrict y, size_t i, size_t n) {
+  bool settled;
+  return engine_detail::renderInterior<OnePoleStepKind<onePoleStep>, true>(e, b, y, i, n, &settled);
+}
+
 // One block of the recursion, as processor_bench runs it.
 float kvEnvelopeRecursion(const float* x, const float* a1, float p) {
   return envbench::recursionBlock(x, a1, p, envbench::vectorMaskStep);

@@ -115,10 +115,14 @@ class EngineRig {
 };
 
 // What a PluginRig's host hands over besides the audio: an event list (empty
-// once the note is struck) and a list for the Level report, or neither.
+// once the note is struck) and a list for the Level report, or neither; and
+// whether a block's Volume change alternates between two values (so that
+// every one reaches the engine and the gain glides) or brings the same
+// value every time (so that only the first does: the lists' cost alone).
 struct HostLists {
   bool events = true;
   bool levelOut = true;
+  bool volumeAlternates = true;
 };
 
 // The whole process call through the plug-in's interfaces, note 69 held at
@@ -142,7 +146,7 @@ class PluginRig {
     component_->lpVtbl->setActive(component_, 1);
     block_.addOutput(1);
     changes_[0].add(paramIdVolume, {{0, 0.6}});
-    changes_[1].add(paramIdVolume, {{0, 0.7}});
+    changes_[1].add(paramIdVolume, {{0, lists_.volumeAlternates ? 0.7 : 0.6}});
     level_ = &block_.out.add(paramIdLevel, {});
     level_->points.reserve(4);
     strike();
@@ -397,6 +401,7 @@ enum Variant : size_t {
   kPlugin64HostNotFlushing,
   kPlugin64NoEventList,
   kPlugin64NoLevelList,
+  kPlugin64SameVolume,
   kVariantCount,
 };
 
@@ -421,10 +426,11 @@ void runPairedRounds(int rounds) {
   RecursionRig recursion;
   EngineRig engine32(32), engine64(64), engine512(512), engine64change(64);
   PluginRig plugin32(32), plugin64(64), plugin512(512), plugin64change(64), plugin64plain(64);
-  HostLists noEvents, noLevel;
+  HostLists noEvents, noLevel, sameVolume;
   noEvents.events = false;
   noLevel.levelOut = false;
-  PluginRig plugin64noEvents(64, noEvents), plugin64noLevel(64, noLevel);
+  sameVolume.volumeAlternates = false;
+  PluginRig plugin64noEvents(64, noEvents), plugin64noLevel(64, noLevel), plugin64sameVolume(64, sameVolume);
   auto roomIn = [](auto& rig) {
     return [&rig](int64_t samples) {
       if (rig.left() < samples) rig.restart();
@@ -447,6 +453,8 @@ void runPairedRounds(int rounds) {
                                     roomIn(plugin64noEvents)};
   variants[kPlugin64NoLevelList] = {"pluginProcess, block 64, no Level list", 64, [&] { plugin64noLevel.block(false); },
                                     roomIn(plugin64noLevel)};
+  variants[kPlugin64SameVolume] = {"pluginProcess, block 64, the same Volume", 64, [&] { plugin64sameVolume.block(true); },
+                                   roomIn(plugin64sameVolume)};
   const PairedVariant recursionVariant = {"recursion", static_cast<int64_t>(envbench::kBlock), [&] { recursion.block(); },
                                           [](int64_t) {}};
   // Blocks for about 1 ms, from a first timing of each (at most what a note
@@ -529,6 +537,7 @@ void runPairedRounds(int rounds) {
   row("the event list, empty", extra(kPlugin64, kPlugin64NoEventList, 64), 0.0, "");
   row("the Level report", extra(kPlugin64, kPlugin64NoLevelList, 64), 0.0, "");
   row("a Volume change, pluginProcess", extra(kPlugin64Change, kPlugin64, 64), 0.0, "");
+  row("  its lists alone (the same Volume)", extra(kPlugin64SameVolume, kPlugin64, 64), 0.0, "");
   row("a Volume change, engineProcess", extra(kEngine64Change, kEngine64, 64), 0.0, "");
   if (unsteady)
     printf(
