@@ -28,7 +28,7 @@ static Steinberg_tresult KV_VST3_API pluginSetState(void* self, Steinberg_IBStre
   if (!stateBlobDecode(buffer, length, values)) return Steinberg_kResultFalse;
 
   syncFlagTake(&p->syncLock);
-  p->synced = false;
+  syncHintSet(&p->synced, false);
   for (size_t i = 0; i < parameterInCount; ++i) p->paramValuesSync[i] = static_cast<float>(values[i]);
   p->stateLoaded = true;
   syncFlagRelease(&p->syncLock);
@@ -45,7 +45,7 @@ static Steinberg_tresult KV_VST3_API pluginGetState(void* self, Steinberg_IBStre
   uint8_t blob[stateBlobSize];
 
   syncFlagTake(&p->syncLock);
-  p->synced = false;
+  syncHintSet(&p->synced, false);
   stateBlobEncode(p->paramValuesSync, blob);
   syncFlagRelease(&p->syncLock);
 

@@ -45,6 +45,26 @@ static inline uint8_t syncFlagExchange(uint8_t* flag, uint8_t value) {
 // Never waits. [audio thread]
 static inline bool syncFlagTry(uint8_t* flag) { return syncFlagExchange(flag, 1) == 0; }
 
+// A bool written only with the flag held and read by the audio thread also
+// without it, to tell whether the flag is worth an exchange at all: relaxed
+// atomic accesses, a plain byte load or store on every CPU (MSVC: a volatile
+// access, which is one). A read without the flag may be stale; it only
+// decides whether to try the flag. [any thread]
+static inline bool syncHintGet(const bool* hint) {
+#if defined(_MSC_VER)
+  return *reinterpret_cast<const volatile bool*>(hint);
+#else
+  return __atomic_load_n(hint, __ATOMIC_RELAXED);
+#endif
+}
+static inline void syncHintSet(bool* hint, bool value) {
+#if defined(_MSC_VER)
+  *reinterpret_cast<volatile bool*>(hint) = value;
+#else
+  __atomic_store_n(hint, value, __ATOMIC_RELAXED);
+#endif
+}
+
 // Takes the flag, yielding the thread between attempts (the first attempt
 // does not yield). [state calls, any thread but the audio thread]
 static inline void syncFlagTake(uint8_t* flag) {

@@ -96,7 +96,7 @@ def steady_cycle(body):
 # The fixed part's pieces and the path a held note at a settled gain takes
 # through each: the shortest (nothing recomputed, the mode already right) or
 # the longest (the meter's conversion of an envelope that is not silent).
-FIXED_PIECES = [('kvBlockFixedShell', min, 'process call: mode switch, hand-off flag'),
+FIXED_PIECES = [('kvBlockFixedShell', min, 'process call: mode switch, hand-off flag (nothing to hand over)'),
                 ('kvBlockFixedEngine', min, 'engine before the loop: rate, refresh, step, settled'),
                 ('kvBlockFixedLevel', max, 'engine after the loop: the meter\'s dB')]
 

@@ -47,11 +47,11 @@ __attribute__((noinline)) bool kvBlockFixedEngine(synthEngine* __restrict e) {
 __attribute__((noinline)) void kvBlockFixedLevel(synthEngine* __restrict e) { engine_detail::meterUpdateLevel(e); }
 
 // The process call's own: the mode switched on for a host that flushes
-// already (nothing written), the hand-off flag taken and released, the mode
-// left as it was.
-__attribute__((noinline)) void kvBlockFixedShell(uint8_t* flag) {
+// already (nothing written), the hand-off flag left alone in a block with
+// nothing to hand over (taken and released when a state call is pending),
+// the mode left as it was.
+__attribute__((noinline)) void kvBlockFixedShell(uint8_t* flag, const bool* synced) {
   const uint32_t saved = denormalsOn();
-  syncFlagTry(flag);
-  syncFlagRelease(flag);
+  if (!syncHintGet(synced) && syncFlagTry(flag)) syncFlagRelease(flag);
   denormalsRestore(saved);
 }

@@ -30,12 +30,19 @@ void BM_modeRead(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(fpControlGet());
 }
 
-// The hand-off flag of one block: taken with one exchange, released with a
-// store (range 1); or tried and released with an exchange in each of two
-// passes, four exchanges (range 0).
+// The hand-off flag of one block: in a block with nothing to hand over, the
+// hint read alone (range 2); taken with one exchange, released with a store
+// (range 1); or tried and released with an exchange in each of two passes,
+// four exchanges (range 0).
 void BM_handOffFlag(benchmark::State& state) {
   uint8_t flag = 0;
-  if (state.range(0)) {
+  bool synced = true;
+  if (state.range(0) == 2) {
+    for (auto _ : state) {
+      if (!syncHintGet(&synced) && syncFlagTry(&flag)) syncFlagRelease(&flag);
+      benchmark::ClobberMemory();
+    }
+  } else if (state.range(0) == 1) {
     for (auto _ : state) {
       if (syncFlagTry(&flag)) syncFlagRelease(&flag);
       benchmark::ClobberMemory();
@@ -113,7 +120,7 @@ void BM_levelToDb(benchmark::State& state) {
 
 BENCHMARK(BM_modeSwitch)->Arg(0)->Arg(1)->ArgName("hostFlushes");
 BENCHMARK(BM_modeRead);
-BENCHMARK(BM_handOffFlag)->Arg(0)->Arg(1)->ArgName("oneExchange");
+BENCHMARK(BM_handOffFlag)->Arg(0)->Arg(1)->Arg(2)->ArgName("kind");  // 0 four exchanges, 1 one, 2 none
 BENCHMARK(BM_samplerRate)->Arg(0)->Arg(1)->ArgName("unchanged");
 BENCHMARK(BM_refreshAndChoose);
 BENCHMARK(BM_gainSettledProbe);
