@@ -61,12 +61,15 @@ inline float gainGlide(const GainCoeffs* coeffs, OnePoleState* smoother) {
   return StepKind::step(&coeffs->smootherCoeffs, smoother, coeffs->target);
 }
 
+// One sample of one channel at the gain g a smoothing step returned: g * x.
+// [audio thread, active]
+inline float gainApply(float g, float x) { return fastMulFlushed(g, x); }
+
 // One sample of one channel: a smoothing step g, then g * x.
 // [audio thread, active]
 template <typename StepKind>
 inline float gainStep(const GainCoeffs* coeffs, OnePoleState* smoother, float x) {
-  const float g = gainGlide<StepKind>(coeffs, smoother);
-  return fastMulFlushed(g, x);
+  return gainApply(gainGlide<StepKind>(coeffs, smoother), x);
 }
 
 namespace gain_detail {
@@ -98,13 +101,13 @@ inline void runChannels(GainCoeffs* coeffs, const float* const* x, float* const*
   while (i < n) {
     const uint32_t before = fastBitsOf(smoother.prevOut);
     const float g = gainGlide<StepKind>(coeffs, &smoother);
-    for (size_t c = 0; c < nChannels; ++c) y[c][i] = fastMulFlushed(g, x[c][i]);
+    for (size_t c = 0; c < nChannels; ++c) y[c][i] = gainApply(g, x[c][i]);
     ++i;
     if (fastBitsOf(g) == before) {
       for (size_t c = 0; c < nChannels; ++c) {
         const float* xc = x[c];
         float* yc = y[c];
-        for (size_t j = i; j < n; ++j) yc[j] = fastMulFlushed(g, xc[j]);
+        for (size_t j = i; j < n; ++j) yc[j] = gainApply(g, xc[j]);
       }
       i = n;
     }

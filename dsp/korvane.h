@@ -40,8 +40,16 @@ class Gain {
   // hands it over.
   template <typename StepKind>
   void step(OnePoleState* smoother, const float* x, float* y) const {
-    const float g = gainGlide<StepKind>(&coeffs, smoother);
-    for (size_t c = 0; c < N; ++c) y[c] = fastMulFlushed(g, x[c]);
+    apply(glide<StepKind>(smoother), x, y);
+  }
+  // The step in its two halves: the smoothing step alone, returning g (as
+  // gainGlide), and every channel at a gain g, y[c] = g * x[c] (as gainApply).
+  template <typename StepKind>
+  float glide(OnePoleState* smoother) const {
+    return gainGlide<StepKind>(&coeffs, smoother);
+  }
+  static void apply(float g, const float* x, float* y) {
+    for (size_t c = 0; c < N; ++c) y[c] = gainApply(g, x[c]);
   }
 };
 

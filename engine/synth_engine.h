@@ -30,6 +30,15 @@
 // Value of `note` while no note is held.
 constexpr int32_t engineNoNote = -1;
 
+// Keeps a function out of its callers: a loop whose states want every
+// register stays in a function of its own instead of sharing the registers
+// of the process call it would otherwise be inlined into.
+#if defined(_MSC_VER)
+#define KV_ENGINE_NOINLINE __declspec(noinline)
+#else
+#define KV_ENGINE_NOINLINE __attribute__((noinline))
+#endif
+
 inline namespace KV_ENGINE_FLAVOUR_NS {
 
 struct synthEngine {
@@ -49,6 +58,11 @@ struct synthEngine {
   uint64_t sampleLength;    // samples in the test sample
   float masterTune;         // Hz, pitch of MIDI note 69
   int32_t note;             // held note 0 ... 255, or engineNoNote
+  // The note and the bits of masterTune the sampler's rate was last worked
+  // out for (rateNote engineNoNote: not yet), so that a block works it out
+  // again only when one of them changed.
+  int32_t rateNote;
+  uint32_t rateTuneBits;
 };
 
 namespace engine_detail {
@@ -115,7 +129,17 @@ inline float gainStep(const synthEngine* e, OnePoleState* smoother, float x) {
   e->gain.template step<GainStepKind>(smoother, &x, &y);
   return y;
 }
+template <typename GainStepKind>
+inline float gainGlide(const synthEngine* e, OnePoleState* smoother) {
+  return e->gain.template glide<GainStepKind>(smoother);
+}
+inline float gainApply(float g, float x) {
+  float y;
+  Korvane::Gain<1>::apply(g, &x, &y);
+  return y;
+}
 inline void meterStep(const synthEngine* e, PpmState* s, float x) { e->ppm.step(s, x); }
+inline OnePoleState gainSmootherState(const synthEngine* e) { return e->gain.coeffs.smootherState; }
 inline void meterUpdateLevel(synthEngine* e) { Korvane::PPM<1>::updateLevel(e->ppm.statePtrs[0]); }
 inline float level(const synthEngine* e) { return e->ppm.getLevel(0); }
 
@@ -164,7 +188,13 @@ template <typename GainStepKind>
 inline float gainStep(const synthEngine* e, OnePoleState* smoother, float x) {
   return ::gainStep<GainStepKind>(&e->gainCoeffs, smoother, x);
 }
+template <typename GainStepKind>
+inline float gainGlide(const synthEngine* e, OnePoleState* smoother) {
+  return ::gainGlide<GainStepKind>(&e->gainCoeffs, smoother);
+}
+inline float gainApply(float g, float x) { return ::gainApply(g, x); }
 inline void meterStep(const synthEngine* e, PpmState* s, float x) { ppmStep(&e->ppmCoeffs, s, x); }
+inline OnePoleState gainSmootherState(const synthEngine* e) { return e->gainCoeffs.smootherState; }
 inline void meterUpdateLevel(synthEngine* e) { ppmUpdateLevel(&e->ppmState); }
 inline float level(const synthEngine* e) { return ppmGetLevel(&e->ppmState); }
 
@@ -185,25 +215,66 @@ inline float gainAndMeterStep(const synthEngine* e, BlockState* b, float voice, 
   return out;
 }
 
-// The interior of a note at a settled gain, y[i ...) in steps of four while
-// the sampler's vector path applies; returns where it stopped (i when it
-// cannot start). Software-pipelined: each step takes the four voice samples
-// the step before made through the gain and the meter, then makes the next
-// four, so that the sampler's work runs beside the meter's recursion instead
-// of ahead of it; the recursion comes first in the step, so that where both
-// wait for the same unit the older recursion goes first. The same bits as
-// one step at a time.
-inline size_t renderInteriorHeld(const synthEngine* __restrict e, BlockState* state, float* __restrict y, size_t i, size_t n) {
+// Whether the gain is settled for the whole block: a step returns the
+// smoothed gain bit for bit. Within a block the step depends on the smoothed
+// gain alone (target and coefficients hold still), so then every step of the
+// block would, and OnePoleHold gives the same bits from the first sample on.
+template <typename GainStepKind>
+inline bool gainSettled(const synthEngine* e) {
+  OnePoleState probe = gainSmootherState(e);
+  const uint32_t before = fastBitsOf(probe.prevOut);
+  gainStep<GainStepKind>(e, &probe, 0.0f);
+  return fastBitsOf(probe.prevOut) == before;
+}
+
+// Four smoothing steps into g[0 .. 3]; returns whether the last returned
+// its input bit for bit (the gain settled there at the latest).
+template <typename GainStepKind>
+inline bool glideFour(const synthEngine* e, OnePoleState* smoother, float* g) {
+  for (size_t j = 0; j < 3; ++j) g[j] = gainGlide<GainStepKind>(e, smoother);
+  const uint32_t before = fastBitsOf(smoother->prevOut);
+  g[3] = gainGlide<GainStepKind>(e, smoother);
+  return fastBitsOf(g[3]) == before;
+}
+
+// The interior of a note, y[i ...) in steps of four while the sampler's
+// vector path applies; returns where it stopped (i when it cannot start).
+// With StopWhenSettled it also stops after a step whose last sample found
+// the gain settled (*settled). Software-pipelined: each step takes the four
+// voice samples and the four gains the step before made through the
+// product and the meter, then makes the next four of each, so that the
+// sampler's work and the gain's recursion run beside the meter's recursion
+// instead of ahead of it (the meter waits for no gain); the meter comes
+// first in the step, so that where they wait for the same unit the older
+// work goes first. The same bits as one step at a time.
+template <typename GainStepKind, bool StopWhenSettled>
+inline size_t renderInterior(const synthEngine* __restrict e, BlockState* state, float* __restrict y, size_t i, size_t n,
+                             bool* settled) {
   BlockState b = *state;
   if (n - i < 4 || !samplerStepFour(e, &b.sampler, y + i)) return i;
-  bool settled, more;
+  float g[4];
+  bool last = glideFour<GainStepKind>(e, &b.gain, g);
+  bool more;
   do {
-    for (size_t j = i; j < i + 4; ++j) y[j] = gainAndMeterStep<OnePoleHold>(e, &b, y[j], &settled);
-    more = n - i >= 8 && samplerStepFour(e, &b.sampler, y + i + 4);
+    for (size_t j = 0; j < 4; ++j) {
+      const float out = gainApply(g[j], y[i + j]);
+      y[i + j] = out;
+      meterStep(e, &b.meter, out);
+    }
     i += 4;
+    *settled = last;
+    if (StopWhenSettled && last) break;
+    more = n - i >= 4 && samplerStepFour(e, &b.sampler, y + i);
+    if (more) last = glideFour<GainStepKind>(e, &b.gain, g);
   } while (more);
   *state = b;
   return i;
+}
+
+// The interior at a settled gain (the analysis reads it by this name).
+inline size_t renderInteriorHeld(const synthEngine* __restrict e, BlockState* state, float* __restrict y, size_t i, size_t n) {
+  bool settled;
+  return renderInterior<OnePoleHold, false>(e, state, y, i, n, &settled);
 }
 
 // y[i .. n): the voice (the sampler while `playing`, otherwise silence)
@@ -212,28 +283,25 @@ inline size_t renderInteriorHeld(const synthEngine* __restrict e, BlockState* st
 // which the gain settled (from there OnePoleHold gives the same bits, without
 // the gain's serial recursion, as in gainProcess). The states live in locals
 // for the loop, and y never overlaps the engine record (__restrict), so
-// neither states nor coefficients go through memory from sample to sample.
+// neither states nor coefficients go through memory from sample to sample;
+// out of line, so that they keep the registers to themselves.
 template <typename GainStepKind, bool StopWhenSettled>
-inline size_t renderRun(synthEngine* __restrict e, bool playing, float* __restrict y, size_t i, size_t n) {
+KV_ENGINE_NOINLINE inline size_t renderRun(synthEngine* __restrict e, bool playing, float* __restrict y, size_t i, size_t n) {
   BlockState b = loadBlockState(e);
   bool settled = false;
   while (i < n) {
-    if (!StopWhenSettled && playing) {
-      const size_t at = renderInteriorHeld(e, &b, y, i, n);
+    // Most of a note is interior, where the sampler makes four at a time.
+    if (playing) {
+      const size_t at = renderInterior<GainStepKind, StopWhenSettled>(e, &b, y, i, n, &settled);
       if (at != i) {
         i = at;
+        if (StopWhenSettled && settled) break;
         continue;
       }
     }
-    // Most of a note is interior, where the sampler makes four at a time.
-    if (playing && n - i >= 4 && samplerStepFour(e, &b.sampler, y + i)) {
-      for (size_t j = i; j < i + 4; ++j) y[j] = gainAndMeterStep<GainStepKind>(e, &b, y[j], &settled);
-      i += 4;
-    } else {
-      const float voice = playing ? samplerStep(e, &b.sampler) : 0.0f;
-      y[i] = gainAndMeterStep<GainStepKind>(e, &b, voice, &settled);
-      ++i;
-    }
+    const float voice = playing ? samplerStep(e, &b.sampler) : 0.0f;
+    y[i] = gainAndMeterStep<GainStepKind>(e, &b, voice, &settled);
+    ++i;
     if (StopWhenSettled && settled) break;
   }
   storeBlockState(e, b);
@@ -243,9 +311,21 @@ inline size_t renderRun(synthEngine* __restrict e, bool playing, float* __restri
 // n samples into y, then the meter's level; coefficients already refreshed.
 template <typename GainStepKind>
 inline void render(synthEngine* e, bool playing, float* y, size_t n) {
-  const size_t settledAt = renderRun<GainStepKind, true>(e, playing, y, 0, n);
-  renderRun<OnePoleHold, false>(e, playing, y, settledAt, n);
+  const size_t settledAt = gainSettled<GainStepKind>(e) ? 0 : renderRun<GainStepKind, true>(e, playing, y, 0, n);
+  if (settledAt < n) renderRun<OnePoleHold, false>(e, playing, y, settledAt, n);
   if (n != 0) meterUpdateLevel(e);
+}
+
+// The sampler's rate for the held note: (masterTune / 440) *
+// 2^((note - 69) / 12), worked out only when the note or the tune differs
+// from the last time. [audio thread, active]
+inline void updateRate(synthEngine* e) {
+  const uint32_t tuneBits = fastBitsOf(e->masterTune);
+  if (e->note == e->rateNote && tuneBits == e->rateTuneBits) return;
+  const float k = (float)(e->note - 69);
+  setRate(e, (e->masterTune * 0.0022727272f) * fastPow2(k * 0.083333336f));  // 1/440, 1/12
+  e->rateNote = e->note;
+  e->rateTuneBits = tuneBits;
 }
 
 }  // namespace engine_detail
@@ -267,6 +347,8 @@ inline void engineInit(synthEngine* e) {
   e->sampleData = nullptr;
   e->sampleLength = 0;
   e->note = engineNoNote;
+  e->rateNote = engineNoNote;
+  e->rateTuneBits = 0;
   engine_detail::resetSampler(e);
   engine_detail::resetMeterState(e);
 }
@@ -343,8 +425,9 @@ inline void engineMidiMessage(synthEngine* e, const uint8_t* data) {
 }
 
 // Renders n samples into outputs[0]: with a note held, the sampler plays the
-// test sample at (masterTune / 440) * 2^((note - 69) / 12) (computed once per
-// block, never rewinding); with none, it is rewound and the voice is silent.
+// test sample at (masterTune / 440) * 2^((note - 69) / 12) (taken at the
+// block's start, worked out again only when the note or the tune changed;
+// never rewinding); with none, it is rewound and the voice is silent.
 // Each sample goes through the gain stage into the output and the meter.
 // Real-time safe: no allocation, lock or system call. [audio thread, active]
 inline void engineProcess(synthEngine* e, float* const* outputs, uint64_t n) {
@@ -352,9 +435,7 @@ inline void engineProcess(synthEngine* e, float* const* outputs, uint64_t n) {
   const size_t count = (size_t)n;
   const bool playing = e->note >= 0;
   if (playing) {
-    const float k = (float)(e->note - 69);
-    const float rate = (e->masterTune * 0.0022727272f) * fastPow2(k * 0.083333336f);  // 1/440, 1/12
-    engine_detail::setRate(e, rate);
+    engine_detail::updateRate(e);
   } else {
     engine_detail::resetSampler(e);
   }

@@ -69,8 +69,12 @@ static inline uint32_t denormalsOn() {
 
 // Puts each flush bit back as denormalsOn found it; every other bit (and on
 // x86 the exception flags raised during the block) keeps the value it has
-// now. Written once, and only when a bit changes. [audio thread]
+// now. Written once, and only when a bit changes. When denormalsOn found
+// every flush bit on (a host that flushes itself), it wrote nothing and
+// nothing is put back: the register is not even read, which costs about as
+// much as a block's hand-off. [audio thread]
 static inline void denormalsRestore(uint32_t saved) {
+  if (saved == KV_FP_FLUSH_BITS) return;
   const uint32_t control = fpControlGet();
   const uint32_t restored = (control & ~KV_FP_FLUSH_BITS) | saved;
   if (restored != control) fpControlSet(restored);

@@ -139,14 +139,28 @@ static Steinberg_tresult KV_VST3_API pluginProcess(void* self, Steinberg_Vst_Pro
   const uint32_t savedMode = denormalsOn();
   const Steinberg_int32 numSamples = data->numSamples > 0 ? data->numSamples : 0;
 
-  processParams(p, data, 1);
+  // The hand-off flag is needed when the block brings changes or a state
+  // call has been made since the last sync step; then it is tried once, at
+  // the start, and when it is ours it stays so until both passes are done:
+  // one exchange a block, none for a block with nothing to hand over. Only
+  // when a state call held it at the start is it tried again for the after
+  // pass.
+  Steinberg_Vst_IParameterChanges* changes = data->inputParameterChanges;
+  const Steinberg_int32 queues = paramQueueCount(changes);
+  const bool needed = queues > 0 || !syncHintGet(&p->synced);
+  const bool heldBefore = needed && syncFlagTry(&p->syncLock);
+  if (heldBefore) paramSync(p);
+  const bool later = processParams(p, changes, queues, 1, heldBefore);
   processEvents(p, data->inputEvents);
   if (p->active) {
     processRender(p, data, numSamples);
   } else {
     processSilenceAll(data, numSamples);
   }
-  processParams(p, data, 0);
+  const bool ours = heldBefore || (needed && syncFlagTry(&p->syncLock));
+  if (ours && !heldBefore) paramSync(p);
+  if (later) processParams(p, changes, queues, 0, ours);
+  if (ours) syncFlagRelease(&p->syncLock);
   processLevelReport(p, data, numSamples);
 
   denormalsRestore(savedMode);

@@ -36,12 +36,12 @@ struct pluginInstance {
   synthEngine engine;
   float sampleRate;  // Hz, from the last setupProcessing; reaches the engine at setActive(true)
   // Parameter hand-off (param_handoff.h), plain values in parameterInData slots.
-  float paramValues[parameterInCount];           // latest values from the host; processing thread only
-  float paramValuesSync[parameterInCount];       // values agreed with the state calls; guarded by syncLock
-  uint8_t syncLock;                              // spin flag, 0 clear, 1 held; touched only by atomic exchanges
-  bool synced;                                   // the engine holds paramValuesSync; guarded by syncLock
-  bool stateLoaded;                              // setState brought values the engine has not taken; guarded by syncLock
-  float levelSent;                               // last Level the host took (its addPoint succeeded), dB
+  float paramValues[parameterInCount];      // latest values from the host; processing thread only
+  float paramValuesSync[parameterInCount];  // values agreed with the state calls; guarded by syncLock
+  uint8_t syncLock;  // spin flag, 0 clear, 1 held; taken by an atomic exchange, released by a release store
+  bool synced;       // the engine holds paramValuesSync; written under syncLock, through syncHintGet/Set only
+  bool stateLoaded;  // setState brought values the engine has not taken; guarded by syncLock
+  float levelSent;   // last Level the host took (its addPoint succeeded), dB
   float* outputs[KV_PROCESSOR_OUTPUT_CHANNELS];  // channel pointers of the current block, for the engine
   bool active;                                   // the last setActive(true) succeeded with both buses active: process renders
   Steinberg_TBool outputBusActive;               // last activateBus state of the audio output bus (any nonzero is true)
@@ -69,7 +69,7 @@ static inline void pluginSetDefaults(pluginInstance* p) {
     engineSetParameter(&p->engine, parameterInData[slot].engineIndex, value);
   }
   syncFlagRelease(&p->syncLock);
-  p->synced = true;
+  syncHintSet(&p->synced, true);
   p->stateLoaded = false;
   p->levelSent = static_cast<float>(parameterOutData[0].defaultValue);
   p->sampleRate = 0.0f;

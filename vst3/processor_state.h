@@ -29,7 +29,7 @@ static Steinberg_tresult KV_VST3_API pluginSetState(void* self, Steinberg_IBStre
   if (!stateBlobDecode(buffer, length, values)) return Steinberg_kResultFalse;
 
   syncFlagTake(&p->syncLock);
-  p->synced = false;
+  syncHintSet(&p->synced, false);
   for (size_t place = 0; place < stateValueCount; ++place) {
     p->paramValuesSync[stateInputSlot[place]] = static_cast<float>(values[place]);
   }
@@ -48,7 +48,7 @@ static Steinberg_tresult KV_VST3_API pluginGetState(void* self, Steinberg_IBStre
   uint8_t blob[stateBlobSize];
 
   syncFlagTake(&p->syncLock);
-  p->synced = false;
+  syncHintSet(&p->synced, false);
   stateBlobEncode(p->paramValuesSync, blob);
   syncFlagRelease(&p->syncLock);
 

@@ -1,6 +1,9 @@
 // The one-byte spin flag that guards the values exchanged between the
-// processing thread and the state calls. Every access is a sequentially
-// consistent atomic exchange.
+// processing thread and the state calls. It is taken with a sequentially
+// consistent atomic exchange and released with a store of release order:
+// what the holder wrote is seen by the next thread whose exchange takes the
+// flag, which is all a lock needs, and on x86 the store is a plain move
+// where an exchange would be a locked instruction.
 #pragma once
 
 #include <stdint.h>
@@ -43,11 +46,42 @@ static inline uint8_t syncFlagExchange(uint8_t* flag, uint8_t value) {
 // Never waits. [audio thread]
 static inline bool syncFlagTry(uint8_t* flag) { return syncFlagExchange(flag, 1) == 0; }
 
+// A bool written only with the flag held and read by the audio thread also
+// without it, to tell whether the flag is worth an exchange at all: relaxed
+// atomic accesses, a plain byte load or store on every CPU (MSVC: a volatile
+// access, which is one). A read without the flag may be stale; it only
+// decides whether to try the flag. [any thread]
+static inline bool syncHintGet(const bool* hint) {
+#if defined(_MSC_VER)
+  return *reinterpret_cast<const volatile bool*>(hint);
+#else
+  return __atomic_load_n(hint, __ATOMIC_RELAXED);
+#endif
+}
+static inline void syncHintSet(bool* hint, bool value) {
+#if defined(_MSC_VER)
+  *reinterpret_cast<volatile bool*>(hint) = value;
+#else
+  __atomic_store_n(hint, value, __ATOMIC_RELAXED);
+#endif
+}
+
 // Takes the flag, yielding the thread between attempts (the first attempt
 // does not yield). [state calls, any thread but the audio thread]
 static inline void syncFlagTake(uint8_t* flag) {
   while (!syncFlagTry(flag)) threadYield();
 }
 
-// Releases (or clears) the flag. [the holder's thread; initialize]
-static inline void syncFlagRelease(uint8_t* flag) { syncFlagExchange(flag, 0); }
+// Releases (or clears) the flag: a store of release order (MSVC on x86: a
+// plain store after a compiler barrier, which x86's ordering makes one; on
+// other CPUs an exchange). [the holder's thread; initialize]
+static inline void syncFlagRelease(uint8_t* flag) {
+#if defined(_MSC_VER) && (defined(_M_X64) || defined(_M_IX86))
+  _ReadWriteBarrier();
+  *reinterpret_cast<volatile uint8_t*>(flag) = 0;
+#elif defined(_MSC_VER)
+  syncFlagExchange(flag, 0);
+#else
+  __atomic_store_n(flag, 0, __ATOMIC_RELEASE);
+#endif
+}

@@ -6,7 +6,10 @@ the steady-state cycle of the held render's four-sample loop
 (kvRenderInteriorHeld, the engine's renderInteriorHeld out of line) and of the envelope recursion (kvEnvelopeRecursion),
 runs each through llvm-mca for every CPU model named, and writes a table:
 cycles per sample of each, their ratio, the render's throughput bound, and
-the critical sequence llvm-mca names for the render.
+the critical sequence llvm-mca names for the render. Then the block's fixed
+part: the straight path a held note at a settled gain takes through each
+piece (kvBlockFixed*), its cycles for one pass, and what they come to a
+sample at blocks of 32, 64 and 512 against the recursion.
 
 Usage: render_bounds.py --mca LLVM_MCA --out FILE --cpus znver2,znver3,skylake
                         FLAVOUR=ASM [FLAVOUR=ASM ...]
@@ -90,6 +93,54 @@ def steady_cycle(body):
     return [l for b in best[1] for l in blocks[b][1]]
 
 
+# The fixed part's pieces and the path a held note at a settled gain takes
+# through each: the shortest (nothing recomputed, the mode already right) or
+# the longest (the meter's conversion of an envelope that is not silent).
+FIXED_PIECES = [('kvBlockFixedShell', min, 'process call: mode switch, hand-off flag (nothing to hand over)'),
+                ('kvBlockFixedEngine', min, 'engine before the loop: rate, refresh, step, settled'),
+                ('kvBlockFixedLevel', max, 'engine after the loop: the meter\'s dB')]
+
+
+def straight_path(body, choose):
+    """The instructions of one path from the function's entry to a return,
+    the shortest or the longest (`choose` min or max) by instruction count,
+    jumps and the return left out."""
+    blocks = basic_blocks(body)
+    at = {b[0]: i for i, b in enumerate(blocks) if b[0]}
+
+    def successors(i):
+        _, _, target, cond = blocks[i]
+        out = [at[target]] if target in at else []
+        if (target is None or cond) and i + 1 < len(blocks):
+            out.append(i + 1)
+        return out
+
+    memo = {}
+    # A piece has no loop: its blocks form an acyclic graph, laid out in any
+    # order (a skip may jump to a block placed after the return).
+    def best(i):
+        if i not in memo:
+            memo[i] = None  # a cycle, were there one, would find no path here
+            own = [l for l in blocks[i][1] if not l.strip().startswith('ret')]
+            ends = blocks[i][2] == 'ret'
+            tails = [best(n) for n in successors(i)]
+            options = ([[]] if ends or not successors(i) else []) + [t for t in tails if t is not None]
+            memo[i] = own + choose(options, key=len) if options else None
+        return memo[i]
+
+    path = best(0)
+    if path is None:
+        sys.exit('render_bounds: no path to a return')
+    return path
+
+
+def mca_once(llvm_mca, cpu, code):
+    """Cycles of one pass of straight-line code."""
+    out = subprocess.run([llvm_mca, '-mcpu=' + cpu, '-iterations=1'], input='\n'.join(code) + '\n', capture_output=True,
+                         text=True, check=True).stdout
+    return int(re.search(r'Total Cycles:\s+(\d+)', out).group(1))
+
+
 def mca(llvm_mca, cpu, code):
     """(cycles per iteration, block throughput, critical sequence)."""
     out = subprocess.run([llvm_mca, '-mcpu=' + cpu, '-iterations=%d' % ITERATIONS, '-bottleneck-analysis'],
@@ -144,9 +195,36 @@ def main():
                              (cpu, flavour, len(render)))
                 notes += ['  ' + c for c in critical] or ['  (none)']
     rows += ['', 'throughput: the bound from the instructions\' resources alone (llvm-mca Block RThroughput / 4)']
+
+    # The fixed part, and the whole block's bound at each size: the loop's
+    # cycles a sample plus the fixed part spread over the block.
+    rows += ['', 'llvm-mca bounds of the block\'s fixed part (cycles of one pass; a held note at a settled gain)', '']
+    sizes = (32, 64, 512)
+    rows.append('%-9s %-9s %7s %7s %7s %7s  %s' % ('flavour', 'cpu', 'shell', 'before', 'after', 'total',
+                                                   '  '.join('block %-3d' % n for n in sizes)))
+    for item in args.asm:
+        flavour, path = item.split('=', 1)
+        lines = open(path).read().splitlines()
+        render = steady_cycle(function_lines(lines, 'kvRenderInteriorHeld'))
+        recursion = steady_cycle(function_lines(lines, 'kvEnvelopeRecursion'))
+        pieces = [straight_path(function_lines(lines, name), choose) for name, choose, _ in FIXED_PIECES]
+        for cpu in cpus:
+            cycles = [mca_once(args.mca, cpu, p) for p in pieces]
+            total = sum(cycles)
+            loop = mca(args.mca, cpu, render)[0] / 4
+            rec = mca(args.mca, cpu, recursion)[0]
+            ratios = ['%8.2fx' % ((loop + total / n) / rec) for n in sizes]
+            rows.append('%-9s %-9s %7d %7d %7d %7d  %s' % (flavour, cpu, cycles[0], cycles[1], cycles[2], total,
+                                                           ' '.join(ratios)))
+    rows += ['', 'shell, before, after: ' + '; '.join(
+        '%s (%s)' % (what, name) for name, _, what in FIXED_PIECES)]
+    rows += ['block N: (the loop\'s cycles a sample + total / N) over the recursion\'s, the block\'s bound at that size;',
+             'the host\'s own calls (events, parameter and Level lists) are not in it']
     rows += notes
     open(args.out, 'w').write('\n'.join(rows) + '\n')
     print('\n'.join(rows[:4 + len(args.asm) * len(cpus)]))
+    fixed = rows.index('llvm-mca bounds of the block\'s fixed part (cycles of one pass; a held note at a settled gain)')
+    print('\n'.join(rows[fixed:fixed + 3 + len(args.asm) * len(cpus)]))
 
 
 if __name__ == '__main__':

@@ -114,12 +114,23 @@ class EngineRig {
   int which_ = 0;
 };
 
+// What a PluginRig's host hands over besides the audio: an event list (empty
+// once the note is struck) and a list for the Level report, or neither; and
+// whether a block's Volume change alternates between two values (so that
+// every one reaches the engine and the gain glides) or brings the same
+// value every time (so that only the first does: the lists' cost alone).
+struct HostLists {
+  bool events = true;
+  bool levelOut = true;
+  bool volumeAlternates = true;
+};
+
 // The whole process call through the plug-in's interfaces, note 69 held at
 // 48 kHz; `change` brings one Volume change per block (alternating values,
 // so every one reaches the engine).
 class PluginRig {
  public:
-  explicit PluginRig(Steinberg_int32 n) : block_(n) {
+  explicit PluginRig(Steinberg_int32 n, HostLists lists = HostLists()) : block_(n), lists_(lists) {
     Steinberg_IPluginFactory3* f = GetPluginFactory();
     void* obj = nullptr;
     f->lpVtbl->createInstance(f, dataPluginCID, Steinberg_Vst_IComponent_iid, &obj);
@@ -135,7 +146,7 @@ class PluginRig {
     component_->lpVtbl->setActive(component_, 1);
     block_.addOutput(1);
     changes_[0].add(paramIdVolume, {{0, 0.6}});
-    changes_[1].add(paramIdVolume, {{0, 0.7}});
+    changes_[1].add(paramIdVolume, {{0, lists_.volumeAlternates ? 0.7 : 0.6}});
     level_ = &block_.out.add(paramIdLevel, {});
     level_->points.reserve(4);
     strike();
@@ -170,15 +181,20 @@ class PluginRig {
   // The note goes in with one block and stays held.
   void strike() {
     block_.data.inputParameterChanges = nullptr;
+    block_.data.inputEvents = block_.events.list();
+    block_.data.outputParameterChanges = block_.out.changes();
     block_.events.events = {kvhost::noteOn(0, 69, 0.8f)};
     block_.process(processor_);
     block_.events.events.clear();
+    if (!lists_.events) block_.data.inputEvents = nullptr;
+    if (!lists_.levelOut) block_.data.outputParameterChanges = nullptr;
     done_ = 0;
   }
   Steinberg_FUnknown context_ = {nullptr};
   Steinberg_Vst_IComponent* component_ = nullptr;
   Steinberg_Vst_IAudioProcessor* processor_ = nullptr;
   kvhost::ProcessBlock block_;
+  HostLists lists_;
   kvhost::ParameterChanges changes_[2];
   kvhost::ParamValueQueue* level_ = nullptr;
   size_t done_ = 0;
@@ -325,12 +341,15 @@ double timePerSample(const std::function<void()>& run, int blocks, int64_t sampl
 }
 
 // A render raced against the recursion: its name, samples a block, one
-// block, and what makes room for `samples` more without a restart.
+// block, and what makes room for `samples` more without a restart. A host
+// that does not flush denormals itself (`hostFlushes` false) makes the
+// plug-in switch the mode on and off in every block.
 struct PairedVariant {
   const char* name;
   int64_t samples;
   std::function<void()> block;
   std::function<void(int64_t samples)> makeRoom;
+  bool hostFlushes = true;
 };
 
 // A spread (the per-round ratios' interquartile range over their median)
@@ -347,9 +366,51 @@ double timeVariant(const PairedVariant& v, int blocks) {
   double total = 0.0;
   for (int k = 0; k < kPieces; ++k) {
     v.makeRoom(blocks * v.samples);
+    const uint32_t control = fpControlGet();
+    if (!v.hostFlushes) fpControlSet(control & ~KV_FP_FLUSH_BITS);
     total += timePerSample(v.block, blocks, v.samples);
+    fpControlSet(control);
   }
   return total / kPieces;
+}
+
+// The q-quantile of v, interpolated between its sorted values.
+double quantile(std::vector<double> v, double q) {
+  std::sort(v.begin(), v.end());
+  const double at = q * static_cast<double>(v.size() - 1);
+  const size_t k = static_cast<size_t>(at);
+  return k + 1 < v.size() ? v[k] + (at - static_cast<double>(k)) * (v[k + 1] - v[k]) : v[k];
+}
+double median(const std::vector<double>& v) { return quantile(v, 0.5); }
+// The interquartile range over the median's magnitude.
+double spreadOf(const std::vector<double>& v) {
+  const double m = median(v);
+  return m != 0.0 ? (quantile(v, 0.75) - quantile(v, 0.25)) / (m < 0.0 ? -m : m) : 0.0;
+}
+
+// The variants of the paired rounds, by what they stand for.
+enum Variant : size_t {
+  kEngine32,
+  kEngine64,
+  kEngine512,
+  kEngine64Change,
+  kPlugin32,
+  kPlugin64,
+  kPlugin512,
+  kPlugin64Change,
+  kPlugin64HostNotFlushing,
+  kPlugin64NoEventList,
+  kPlugin64NoLevelList,
+  kPlugin64SameVolume,
+  kVariantCount,
+};
+
+// Per-block cost of the part of a process call that does not grow with the
+// block (ns), from one round's ns/sample at two block sizes: t(n) = F + c n.
+double fixedPerBlock(double perSampleSmall, int64_t small, double perSampleLarge, int64_t large) {
+  const double ts = perSampleSmall * static_cast<double>(small), tl = perSampleLarge * static_cast<double>(large);
+  const double c = (tl - ts) / static_cast<double>(large - small);
+  return ts - c * static_cast<double>(small);
 }
 
 // Each round times the recursion, then every variant with the recursion
@@ -357,25 +418,43 @@ double timeVariant(const PairedVariant& v, int blocks) {
 // restarts its note, off the clock, before a stretch it could not play to
 // the end); a variant's ratio in a round is its time over the mean of the
 // two recursion timings around it, so a neighbour that slows the machine for
-// a while slows both sides of a pair.
+// a while slows both sides of a pair. The pieces of a block then come from
+// differences of variants within each round.
 void runPairedRounds(int rounds) {
   if (rounds <= 0) return;
   const uint32_t saved = denormalsOn();
   RecursionRig recursion;
-  EngineRig engine64(64), engine512(512), engine64change(64);
-  PluginRig plugin64(64), plugin512(512);
+  EngineRig engine32(32), engine64(64), engine512(512), engine64change(64);
+  PluginRig plugin32(32), plugin64(64), plugin512(512), plugin64change(64), plugin64plain(64);
+  HostLists noEvents, noLevel, sameVolume;
+  noEvents.events = false;
+  noLevel.levelOut = false;
+  sameVolume.volumeAlternates = false;
+  PluginRig plugin64noEvents(64, noEvents), plugin64noLevel(64, noLevel), plugin64sameVolume(64, sameVolume);
   auto roomIn = [](auto& rig) {
     return [&rig](int64_t samples) {
       if (rig.left() < samples) rig.restart();
     };
   };
-  const std::vector<PairedVariant> variants = {
-      {"engineProcess, block 64", 64, [&] { engine64.block(false); }, roomIn(engine64)},
-      {"engineProcess, block 512", 512, [&] { engine512.block(false); }, roomIn(engine512)},
-      {"engineProcess, block 64, Volume change", 64, [&] { engine64change.block(true); }, roomIn(engine64change)},
-      {"pluginProcess, block 64", 64, [&] { plugin64.block(false); }, roomIn(plugin64)},
-      {"pluginProcess, block 512", 512, [&] { plugin512.block(false); }, roomIn(plugin512)},
-  };
+  std::vector<PairedVariant> variants(kVariantCount);
+  variants[kEngine32] = {"engineProcess, block 32", 32, [&] { engine32.block(false); }, roomIn(engine32)};
+  variants[kEngine64] = {"engineProcess, block 64", 64, [&] { engine64.block(false); }, roomIn(engine64)};
+  variants[kEngine512] = {"engineProcess, block 512", 512, [&] { engine512.block(false); }, roomIn(engine512)};
+  variants[kEngine64Change] = {"engineProcess, block 64, Volume change", 64, [&] { engine64change.block(true); },
+                               roomIn(engine64change)};
+  variants[kPlugin32] = {"pluginProcess, block 32", 32, [&] { plugin32.block(false); }, roomIn(plugin32)};
+  variants[kPlugin64] = {"pluginProcess, block 64", 64, [&] { plugin64.block(false); }, roomIn(plugin64)};
+  variants[kPlugin512] = {"pluginProcess, block 512", 512, [&] { plugin512.block(false); }, roomIn(plugin512)};
+  variants[kPlugin64Change] = {"pluginProcess, block 64, Volume change", 64, [&] { plugin64change.block(true); },
+                               roomIn(plugin64change)};
+  variants[kPlugin64HostNotFlushing] = {"pluginProcess, block 64, host not flushing", 64, [&] { plugin64plain.block(false); },
+                                        roomIn(plugin64plain), false};
+  variants[kPlugin64NoEventList] = {"pluginProcess, block 64, no event list", 64, [&] { plugin64noEvents.block(false); },
+                                    roomIn(plugin64noEvents)};
+  variants[kPlugin64NoLevelList] = {"pluginProcess, block 64, no Level list", 64, [&] { plugin64noLevel.block(false); },
+                                    roomIn(plugin64noLevel)};
+  variants[kPlugin64SameVolume] = {"pluginProcess, block 64, the same Volume", 64, [&] { plugin64sameVolume.block(true); },
+                                   roomIn(plugin64sameVolume)};
   const PairedVariant recursionVariant = {"recursion", static_cast<int64_t>(envbench::kBlock), [&] { recursion.block(); },
                                           [](int64_t) {}};
   // Blocks for about 1 ms, from a first timing of each (at most what a note
@@ -390,7 +469,8 @@ void runPairedRounds(int rounds) {
   std::vector<int> blocks;
   for (const PairedVariant& v : variants) blocks.push_back(blocksFor(v));
 
-  std::vector<std::vector<double>> ratios(variants.size());
+  // Per variant and round: the ratio to the recursion, and ns/sample.
+  std::vector<std::vector<double>> ratios(variants.size()), times(variants.size());
   std::vector<double> recursionTimes;
   // Round -1 warms caches and predictors up and is not kept.
   for (int r = -1; r < rounds; ++r) {
@@ -399,37 +479,70 @@ void runPairedRounds(int rounds) {
     for (size_t i = 0; i < variants.size(); ++i) {
       const double t = timeVariant(variants[i], blocks[i]);
       const double after = timeVariant(recursionVariant, recursionBlocks);
-      if (r >= 0) ratios[i].push_back(t / (0.5 * (before + after)));
+      if (r >= 0) {
+        ratios[i].push_back(t / (0.5 * (before + after)));
+        times[i].push_back(t);
+      }
       before = after;
     }
   }
   denormalsRestore(saved);
 
-  // The q-quantile of v, interpolated between its sorted values.
-  auto quantile = [](std::vector<double> v, double q) {
-    std::sort(v.begin(), v.end());
-    const double at = q * static_cast<double>(v.size() - 1);
-    const size_t k = static_cast<size_t>(at);
-    return k + 1 < v.size() ? v[k] + (at - static_cast<double>(k)) * (v[k + 1] - v[k]) : v[k];
-  };
-  auto median = [&](const std::vector<double>& v) { return quantile(v, 0.5); };
   printf("\nPaired rounds (%d): each render over the envelope recursion timed around it in the same round\n", rounds);
   printf("(recursion %.3f ns/sample, median of the rounds)\n", median(recursionTimes));
-  printf("%-40s %8s %8s %8s %8s %10s\n", "render", "median", "min", "max", "IQR", "ns/sample");
+  printf("%-44s %8s %8s %8s %8s %10s\n", "render", "median", "min", "max", "IQR", "ns/sample");
   bool unsteady = false;
-  for (size_t i = 0; i < variants.size(); ++i) {
-    const double m = median(ratios[i]);
-    const auto [lo, hi] = std::minmax_element(ratios[i].begin(), ratios[i].end());
-    const double spread = (quantile(ratios[i], 0.75) - quantile(ratios[i], 0.25)) / m;
-    const bool wide = spread > kJudgeableSpread;
+  // A ratio's row (unit "x": spread in percent of the median, judged) or a
+  // difference's (unit "": spread in ns, not judged, since a small
+  // difference has a large relative spread).
+  auto row = [&](const char* name, const std::vector<double>& v, double scale, const char* unit) {
+    const double m = median(v);
+    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    const bool ratio = unit[0] != '\0';
+    const double spread = ratio ? spreadOf(v) : quantile(v, 0.75) - quantile(v, 0.25);
+    const bool wide = ratio && spread > kJudgeableSpread;
     unsteady = unsteady || wide;
-    printf("%-40s %7.3fx %7.3fx %7.3fx %7.1f%% %10.3f%s\n", variants[i].name, m, *lo, *hi, 100.0 * spread,
-           m * median(recursionTimes), wide ? "  too wide to judge" : "");
-  }
+    printf("%-44s %7.3f%s %7.3f%s %7.3f%s", name, m, unit, *lo, unit, *hi, unit);
+    if (ratio)
+      printf(" %7.1f%%", 100.0 * spread);
+    else
+      printf(" %8.1f", spread);
+    if (scale > 0.0) printf(" %10.3f", m * scale);
+    printf("%s\n", wide ? "  too wide to judge" : "");
+  };
+  for (size_t i = 0; i < variants.size(); ++i) row(variants[i].name, ratios[i], median(recursionTimes), "x");
+
+  // Within each round: one variant over another, and the difference of two
+  // in ns a block of `samples`.
+  auto perRound = [&](auto f) {
+    std::vector<double> v;
+    for (size_t r = 0; r < recursionTimes.size(); ++r) v.push_back(f(r));
+    return v;
+  };
+  auto over = [&](Variant a, Variant b) { return perRound([&](size_t r) { return times[a][r] / times[b][r]; }); };
+  auto extra = [&](Variant a, Variant b, int64_t samples) {
+    return perRound([&](size_t r) { return (times[a][r] - times[b][r]) * static_cast<double>(samples); });
+  };
+  printf("\nThe same rounds, one render over another\n");
+  row("pluginProcess, block 64, Volume change / none", over(kPlugin64Change, kPlugin64), 0.0, "x");
+  row("engineProcess, block 64, Volume change / none", over(kEngine64Change, kEngine64), 0.0, "x");
+  printf("\nA block's pieces (ns a block; medians of the per-round differences)\n");
+  printf("%-44s %8s %8s %8s %8s\n", "piece", "median", "min", "max", "IQR");
+  row("engine's fixed part (blocks 32 and 512)",
+      perRound([&](size_t r) { return fixedPerBlock(times[kEngine32][r], 32, times[kEngine512][r], 512); }), 0.0, "");
+  row("pluginProcess's fixed part (blocks 32 and 512)",
+      perRound([&](size_t r) { return fixedPerBlock(times[kPlugin32][r], 32, times[kPlugin512][r], 512); }), 0.0, "");
+  row("the shell around the engine, block 64", extra(kPlugin64, kEngine64, 64), 0.0, "");
+  row("the mode switch, host not flushing", extra(kPlugin64HostNotFlushing, kPlugin64, 64), 0.0, "");
+  row("the event list, empty", extra(kPlugin64, kPlugin64NoEventList, 64), 0.0, "");
+  row("the Level report", extra(kPlugin64, kPlugin64NoLevelList, 64), 0.0, "");
+  row("a Volume change, pluginProcess", extra(kPlugin64Change, kPlugin64, 64), 0.0, "");
+  row("  its lists alone (the same Volume)", extra(kPlugin64SameVolume, kPlugin64, 64), 0.0, "");
+  row("a Volume change, engineProcess", extra(kEngine64Change, kEngine64, 64), 0.0, "");
   if (unsteady)
     printf(
         "An interquartile range above %.0f%% of the median means the machine was too unsteady to judge\n"
-        "those ratios: run again on a quieter machine, pinned to one core (taskset -c N), with more rounds.\n",
+        "those figures: run again on a quieter machine, pinned to one core (taskset -c N), with more rounds.\n",
         100.0 * kJudgeableSpread);
 }
 

@@ -42,6 +42,48 @@ TEST(EnginePitch, TuneChangeAppliesAtTheNextBlock) {
   EXPECT_EQ(bitsOf(probeSamplerState(e.get())->position), bitsOf(before + (double)floatOfBits(0x3f879c7c)));
 }
 
+// The rate is worked out again whenever the note or the tune differs from
+// the last block's, whatever came between (a release, a re-activation): every
+// block plays at the rate a fresh engine gives the same note and tune.
+TEST(EnginePitch, EveryBlockPlaysAtTheRateOfItsNoteAndTune) {
+  const float tuneMax = 466.1637615180899f;
+  struct Step {
+    const char* what;
+    int note;  // held in the block, -1 released
+    float tune;
+    bool reactivate;
+  } steps[] = {
+      {"first note", 60, 440.0f, false},   {"another note", 72, 440.0f, false},       {"tune up", 72, tuneMax, false},
+      {"back to 60", 60, tuneMax, false},  {"tune back", 60, 440.0f, false},          {"released", -1, 440.0f, false},
+      {"60 again", 60, 440.0f, false},     {"released, tune up", -1, tuneMax, false}, {"60 at the new tune", 60, tuneMax, false},
+      {"re-activated", 60, tuneMax, true}, {"note 69", 69, tuneMax, false},
+  };
+  EngineHolder e;
+  ASSERT_TRUE(e.activate(48000.0f));
+  int held = -1;
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    if (st.reactivate) {
+      ASSERT_TRUE(e.activate(48000.0f));  // forgets the held note
+      held = -1;
+    }
+    engineSetParameter(e.get(), engineParamMasterTune, st.tune);
+    if (st.note != held) {
+      if (held >= 0) e.noteOff(static_cast<uint8_t>(held));
+      if (st.note >= 0) e.noteOn(static_cast<uint8_t>(st.note));
+      held = st.note;
+    }
+    e.render(8);
+    if (st.note < 0) continue;
+    EngineHolder fresh;
+    ASSERT_TRUE(fresh.activate(48000.0f));
+    engineSetParameter(fresh.get(), engineParamMasterTune, st.tune);
+    fresh.noteOn(static_cast<uint8_t>(st.note));
+    fresh.render(8);
+    EXPECT_EQ(bitsOf(probeSamplerRate(e.get())), bitsOf(probeSamplerRate(fresh.get())));
+  }
+}
+
 // A step of a note-handling script: a MIDI message, or a block of n samples.
 struct Step {
   enum Kind { kMidi, kBlock } kind;

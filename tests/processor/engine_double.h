@@ -38,6 +38,7 @@ struct synthEngine {
   float level;  // what engineGetParameter(2) answers
   uint64_t samplesRendered;
   uint32_t controlAtProcess;  // floating-point control register seen by the last engineProcess
+  uint8_t* clearAtProcess;    // when set, engineProcess clears this byte (a flag another thread lets go of)
 };
 
 inline void engineRecord(synthEngine* e, const engineCall& c) {
@@ -78,6 +79,7 @@ inline void engineProcess(synthEngine* e, float* const* outputs, uint64_t n) {
   for (uint64_t i = 0; i < n; ++i) outputs[0][i] = KV_ENGINE_DOUBLE_MARK;
   e->samplesRendered += n;
   e->controlAtProcess = fpControlGet();
+  if (e->clearAtProcess) *e->clearAtProcess = 0;
   engineRecord(e, {engineCall::process, n, 0.0f, {0, 0, 0}, outputs[0], nullptr});
 }
 

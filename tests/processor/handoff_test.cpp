@@ -73,6 +73,44 @@ TEST_F(HandoffTest, OffsetDecidesThePass) {
   }
 }
 
+// Each queue is judged on its own in each pass, whatever the queues around
+// it hold: a queue with a later point is taken after rendering even when
+// every other queue has its only point at offset 0, in any order.
+TEST_F(HandoffTest, EveryQueueWithALaterPointReachesTheAfterPass) {
+  const float tuneMax = static_cast<float>(parameterRecordOf(paramIdMasterTune).maxValue);
+  const float tuneMin = static_cast<float>(parameterRecordOf(paramIdMasterTune).minValue);
+  struct Queue {
+    Steinberg_Vst_ParamID id;
+    std::vector<kvhost::ParamPoint> points;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Queue> queues;
+    std::vector<float> before, after;  // values applied in each pass, in order
+  } cases[] = {
+      {"later one last", {{paramIdVolume, {{0, 0.4}}}, {paramIdMasterTune, {{30, 1.0}}}}, {40.0f}, {tuneMax}},
+      {"later one first", {{paramIdMasterTune, {{30, 0.0}}}, {paramIdVolume, {{0, 0.3}}}}, {30.0f}, {tuneMin}},
+      {"later point behind one at 0",
+       {{paramIdMasterTune, {{0, 0.5}}}, {paramIdVolume, {{0, 0.2}, {7, 0.6}}}},
+       {440.0f, 20.0f},
+       {60.0f}},
+      {"none later",
+       {{paramIdVolume, {{0, 0.1}}}, {paramIdLevel, {{0, 0.5}}}, {paramIdMasterTune, {{0, 1.0}}}},
+       {10.0f, tuneMax},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Block b(64);
+    for (const Queue& q : c.queues) b.in.add(q.id, q.points);
+    Split s = processAndSplit(b);
+    ASSERT_EQ(s.before.size(), c.before.size());
+    for (size_t i = 0; i < c.before.size(); ++i) EXPECT_EQ(s.before[i].value, c.before[i]);
+    ASSERT_EQ(s.after.size(), c.after.size());
+    for (size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(s.after[i].value, c.after[i]);
+  }
+}
+
 TEST_F(HandoffTest, MappingAndClampingPerParameter) {
   const float tuneMax = static_cast<float>(parameterRecordOf(paramIdMasterTune).maxValue);
   const float tuneMin = static_cast<float>(parameterRecordOf(paramIdMasterTune).minValue);
@@ -271,6 +309,25 @@ TEST_F(HandoffTest, ChangesWhileAStateCallHoldsTheFlag) {
   EXPECT_EQ(p->paramValues[1], 460.0f);
   EXPECT_TRUE(p->synced);
   EXPECT_FALSE(p->stateLoaded);
+}
+
+// A getState that holds the flag through the before pass and lets go of it
+// while the block renders: the after pass takes the flag and carries the
+// change over at once, not a block later.
+TEST_F(HandoffTest, FlagFreedDuringTheBlockIsTakenByTheAfterPass) {
+  p->syncLock = 1;
+  p->synced = false;
+  p->engine.clearAtProcess = &p->syncLock;
+  Block b(16);
+  b.in.add(paramIdVolume, {{0, 0.8}});
+  Split s = processAndSplit(b);
+  p->engine.clearAtProcess = nullptr;
+  EXPECT_TRUE(s.before.empty());
+  ASSERT_EQ(s.after.size(), 1u);
+  EXPECT_EQ(s.after[0].value, 80.0f);
+  EXPECT_EQ(p->paramValuesSync[0], 80.0f);
+  EXPECT_TRUE(p->synced);
+  EXPECT_EQ(p->syncLock, 0);
 }
 
 }  // namespace
