@@ -90,9 +90,14 @@ ReplacingFile::ReplacingFile(const std::string& path, const std::string& what) :
       const char* tmp = getenv("TMPDIR");
       std::string pattern = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/.kvhost-XXXXXX";
       device_ = fd_;
-      fd_ = makeTemporary(pattern);
-      if (fd_ < 0) fail("no temporary file for the bytes on their way: " + std::string(strerror(errno)));
-      unlink(pattern.c_str());
+      int err = 0;
+      {
+        const SignalsHeld held;
+        fd_ = makeTemporary(pattern);
+        err = errno;
+        if (fd_ >= 0) unlink(pattern.c_str());
+      }
+      if (fd_ < 0) fail("no temporary file for the bytes on their way: " + std::string(strerror(err)));
       way_ = Way::copied;
       return;
     }
@@ -102,19 +107,23 @@ ReplacingFile::ReplacingFile(const std::string& path, const std::string& what) :
   }
 
   temporary_ = folderOf(target_) + "/.kvhost-XXXXXX";
-  fd_ = makeTemporary(temporary_);
+  int err = 0;
+  {
+    const SignalsHeld held;
+    fd_ = makeTemporary(temporary_);
+    err = errno;
+    if (fd_ >= 0) slot_ = registerTemporaryFile(temporary_.c_str());
+  }
   if (fd_ < 0) {
-    const int err = errno;
     temporary_.clear();
     if (!existed_ || (err != EACCES && err != EPERM)) fail(strerror(err));
     openInPlace("its folder does not let kvhost create a file (" + std::string(strerror(err)) + ")");
     return;
   }
-  slot_ = registerTemporaryFile(temporary_.c_str());
   if (existed_) {
     // Owner and group first: a change of owner clears the set-ID bits.
     if ((st.st_uid != geteuid() || st.st_gid != getegid()) && fchown(fd_, st.st_uid, st.st_gid) != 0) {
-      const int err = errno;
+      err = errno;
       dropTemporary();
       openInPlace("a new file cannot keep its owner and group (" + std::string(strerror(err)) + ")");
       return;
@@ -139,6 +148,7 @@ void ReplacingFile::dropTemporary() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
   if (temporary_.empty()) return;
+  const SignalsHeld held;
   forgetTemporaryFile(slot_);
   slot_ = -1;
   unlink(temporary_.c_str());

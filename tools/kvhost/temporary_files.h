@@ -3,6 +3,8 @@
 // as it would have without the handler.
 #pragma once
 
+#include <signal.h>
+
 namespace kvhost {
 
 // Installs the handler for each of the three signals not ignored (a program
@@ -16,5 +18,19 @@ int registerTemporaryFile(const char* path);
 // The handler no longer removes the file of slot (before it is renamed or
 // removed). [main thread]
 void forgetTemporaryFile(int slot);
+
+// Holds the three signals back while it lives, so that a temporary file is
+// made and registered (or removed and forgotten) with no signal in between;
+// one that came meanwhile arrives when it ends. [main thread]
+class SignalsHeld {
+ public:
+  SignalsHeld();
+  ~SignalsHeld();
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 }  // namespace kvhost
