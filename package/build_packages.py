@@ -420,8 +420,11 @@ def main():
     parser.add_argument("--output", required=True, help="folder for the packages (emptied first)")
     parser.add_argument("--work", required=True, help="folder for the builds and staging trees")
     parser.add_argument("--platforms", nargs="+", choices=names, default=names)
-    parser.add_argument("--jobs", type=int, default=8)
+    parser.add_argument("--jobs", type=int, help="build jobs (default: tools/job-count's, the machine's processors)")
     args = parser.parse_args()
+    if args.jobs is None:
+        args.jobs = int(subprocess.run([os.path.join(release.ROOT, "tools", "job-count")], stdout=subprocess.PIPE, text=True,
+                                       check=True).stdout)
 
     try:
         epoch = source_date_epoch()

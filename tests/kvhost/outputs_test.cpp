@@ -6,10 +6,12 @@
 // and whatever the file system lacks, a signal or a failed rename leaves the
 // take and the state both previous or both new, and no file behind.
 #include <gtest/gtest.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,7 +57,7 @@ class Outputs : public ::testing::Test {
     chmod(dir_.c_str(), 0777);  // also for the cases run as another user
   }
   void TearDown() override {
-    for (const std::string& d : {dir_, other_}) {
+    for (const std::string& d : {dir_, other_, shm_}) {
       if (d.empty()) continue;
       (void)!system(("chmod -R u+w '" + d + "' 2>/dev/null; rm -rf '" + d + "'").c_str());
     }
@@ -68,14 +70,22 @@ class Outputs : public ::testing::Test {
   void expectNoTemporary(const std::string& dir) {
     for (const std::string& name : kvtest::filesIn(dir)) EXPECT_NE(name.rfind(".kvhost-", 0), 0u) << dir << "/" << name;
   }
-  std::string dir_, other_;
+  // A folder of this test's own in /dev/shm, a file system other than
+  // dir_'s; other programs' files there are none of its business.
+  void makeShmDir() {
+    char pattern[] = "/dev/shm/kvhost_test_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr) << strerror(errno);
+    shm_ = pattern;
+  }
+  std::string dir_, other_, shm_;
 };
 
 // The render's target through a link, and the file the sound then is in
 // (empty: a device).
 TEST_F(Outputs, LinksAreFollowedAndKept) {
   other_ = kvtest::makeTempDir();
-  const std::string shm = "/dev/shm/kvhost_test_" + std::to_string(getpid()) + ".wav";
+  ASSERT_NO_FATAL_FAILURE(makeShmDir());
+  const std::string shm = shm_ + "/real.wav";
   const struct Case {
     const char* what;
     std::string target;  // what take.wav links to
@@ -102,14 +112,20 @@ TEST_F(Outputs, LinksAreFollowedAndKept) {
     }
     expectNoTemporary(dir_);
     expectNoTemporary(other_);
+    expectNoTemporary(shm_);
     unlink(take.c_str());
   }
 }
 
-// -o to a FIFO writes into it, as any tool does; a name of 251 bytes takes a
-// short temporary name beside it; /dev/shm is another file system than its
-// parent.
+// -o to a FIFO writes into it, as any tool does, the bytes waiting in a file
+// of $TMPDIR that nothing sees; a name of 251 bytes takes a short temporary
+// name beside it; /dev/shm is another file system than its parent.
 TEST_F(Outputs, FifosLongNamesAndOtherFileSystems) {
+  ASSERT_NO_FATAL_FAILURE(makeShmDir());
+  const std::string tmp = dir_ + "/tmp";
+  ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+  const char* tmpWas = getenv("TMPDIR");
+  const std::string tmpBefore = tmpWas != nullptr ? tmpWas : "";
   const std::string fifo = dir_ + "/live.wav";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::string received;
@@ -120,15 +136,20 @@ TEST_F(Outputs, FifosLongNamesAndOtherFileSystems) {
     while (fd >= 0 && (n = read(fd, chunk, sizeof chunk)) > 0) received.append(chunk, static_cast<size_t>(n));
     if (fd >= 0) close(fd);
   });
+  setenv("TMPDIR", tmp.c_str(), 1);
   const kvtest::HostRun r = render(KV_TEST_BUNDLE_FUNCTION, with({"-o", fifo}, kShort));
+  if (tmpWas != nullptr)
+    setenv("TMPDIR", tmpBefore.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
   reader.join();
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(S_ISFIFO(statOf(fifo).st_mode));
+  EXPECT_EQ(kvtest::filesIn(tmp), std::vector<std::string>{});
   kvtest::writeFile(dir_ + "/received.wav", received);
   EXPECT_EQ(kvtest::readWav(dir_ + "/received.wav").frames, kShortFrames);
 
-  for (const std::string& path :
-       {dir_ + "/" + std::string(247, 'n') + ".wav", "/dev/shm/kvhost_test_" + std::to_string(getpid()) + "b.wav"}) {
+  for (const std::string& path : {dir_ + "/" + std::string(247, 'n') + ".wav", shm_ + "/take.wav"}) {
     SCOPED_TRACE(path.size());
     kvtest::writeFile(path, "the previous take");
     const kvtest::HostRun long_ = render(KV_TEST_BUNDLE_FUNCTION, with({"-o", path}, kShort));
@@ -137,7 +158,7 @@ TEST_F(Outputs, FifosLongNamesAndOtherFileSystems) {
     unlink(path.c_str());
   }
   expectNoTemporary(dir_);
-  expectNoTemporary("/dev/shm");
+  expectNoTemporary(shm_);
 }
 
 // What is not a regular file is written as it is, whatever its name says:

@@ -1,5 +1,5 @@
 # Installs a build into temporary folders and checks the layout:
-#   cmake -DBUILD=<build dir> -DSOURCE=<source dir> -DWORK=<scratch dir>
+#   cmake -DBUILD=<build dir> -DSOURCE=<source dir> -DWORK=<folder for scratch folders>
 #         -DPREFIX=<the build's CMAKE_INSTALL_PREFIX> -DPLATFORM=<x86_64-linux|aarch64-linux>
 #         -DMODULES=<name;name> -DTOOLS=<bin/kvhost;...> -DDEFAULT_DIR=<the per-user VST 3 folder>
 #         -P check_install.cmake
@@ -7,8 +7,15 @@
 # with --prefix, ~/.local when the bundles go to the per-user folder.
 cmake_minimum_required(VERSION 3.25)
 
-file(REMOVE_RECURSE ${WORK})
+# A scratch folder of this run's own below WORK: two test runs of one build
+# tree at the same time each install into theirs (a failed run leaves its
+# folder for a look).
 file(MAKE_DIRECTORY ${WORK})
+execute_process(COMMAND mktemp -d ${WORK}/run-XXXXXX OUTPUT_VARIABLE run OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "no scratch folder below ${WORK}: ${rc}")
+endif()
+set(WORK ${run})
 
 # The files an install must give below the VST 3 folder, and nothing else.
 set(bundles_only)

@@ -64,10 +64,10 @@ TEST(BundleDirs, PathsAreCutIntoModuleAndResourceDirectories) {
 class LinkedBundle : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kv_bundle_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = testing::TempDir() + "kv_bundle_XXXXXX";
+    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
     char resolved[PATH_MAX];
-    ASSERT_NE(realpath(pattern, resolved), nullptr);
+    ASSERT_NE(realpath(pattern.c_str(), resolved), nullptr);
     root = resolved;
     for (const char* dir : {"/real", "/real/b.vst3", "/real/b.vst3/Contents", "/real/b.vst3/Contents/x86_64-linux", "/other"})
       ASSERT_EQ(mkdir((root + dir).c_str(), 0700), 0) << dir;
