@@ -425,7 +425,8 @@ constexpr bool statePlacesAreDense() {
 // Every text fits its 128-unit field with the terminating zero.
 constexpr bool textsFit() {
   for (const ParameterRow& r : parameterTable) {
-    for (const char16_t* s : {r.title, r.shortTitle, r.units}) {
+    const char16_t* const texts[] = {r.title, r.shortTitle, r.units};
+    for (const char16_t* s : texts) {
       size_t n = 0;
       while (s[n] != 0) ++n;
       if (n >= sizeof(Steinberg_Vst_String128) / sizeof(Steinberg_char16)) return false;
