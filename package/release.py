@@ -24,6 +24,16 @@ DEBIAN_REVISION = "1"
 MAINTAINER = f"{identity_text('identity.h', 'dataVendor')} <{identity_text('identity.h', 'dataVendorEmail')}>"
 HOMEPAGE = identity_text("identity.h", "dataVendorUrl")
 MODULES = tuple(identity_text(f"identity_{flavour}.h", "dataModuleName") for flavour in ("function", "class"))
+# The bundles' platform folder of a Linux build on this machine's CPU.
+HOST_MODULE_DIR = "aarch64-linux" if os.uname().machine in ("aarch64", "arm64") else "x86_64-linux"
+
+
+def built_module(build, name):
+    """The module file of bundle `name` in a Linux build folder `build` made
+    on this machine."""
+    return os.path.join(build, "VST3", name + ".vst3", "Contents", HOST_MODULE_DIR, name + ".so")
+
+
 CHANGELOG = os.path.join(ROOT, "CHANGELOG.md")
 # The texts every archive carries (at its top, or in a tar.gz below
 # share/doc/<package>/), and where they come from. INSTALL.md is also a

@@ -6,27 +6,12 @@
 # folder (x86_64-win/), whose DLLs are copied into this build's bundles and
 # installed with them. Included by windows.cmake in an ARM64 build.
 
-include(ExternalProject)
+include(${PROJECT_SOURCE_DIR}/cmake/MingwSubBuild.cmake)
 
 set(kv_x64_build ${CMAKE_BINARY_DIR}/x86_64-win)
-# With Makefiles the sub-build shares this build's job slots.
-if(CMAKE_GENERATOR MATCHES "Makefiles")
-  set(build_program $(MAKE) kv_bundle_function kv_bundle_class)
-else()
-  set(build_program ${CMAKE_COMMAND} --build <BINARY_DIR> --target kv_bundle_function kv_bundle_class)
-endif()
-ExternalProject_Add(kv_x64_modules
-  SOURCE_DIR ${PROJECT_SOURCE_DIR}
-  BINARY_DIR ${kv_x64_build}
-  CMAKE_ARGS
-    -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchain-mingw-w64.cmake
-    -DCMAKE_BUILD_TYPE=Release
-    -DKV_BUILD_TESTS=OFF
-    -DKV_BUILD_TOOLS=OFF
-  BUILD_COMMAND ${build_program}
-  # The sub-build itself knows what changed.
-  BUILD_ALWAYS ON
-  INSTALL_COMMAND "")
+kv_add_mingw_sub_build(kv_x64_modules ${kv_x64_build}
+  TARGETS kv_bundle_function kv_bundle_class
+  ARGS -DKV_BUILD_TESTS=OFF)
 
 foreach(flavour IN ITEMS function class)
   get_target_property(module kv_module_${flavour} OUTPUT_NAME)

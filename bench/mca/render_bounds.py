@@ -58,9 +58,10 @@ def basic_blocks(body):
     return blocks
 
 
-def steady_cycle(body):
-    """The longest path of blocks from a loop's head back to it: what one
-    iteration runs when every test passes, as straight-line code."""
+def block_graph(body):
+    """The basic blocks of body and the function that gives a block's
+    successors (by index): its jump's target, and the next block when the
+    jump is conditional or there is none."""
     blocks = basic_blocks(body)
     at = {b[0]: i for i, b in enumerate(blocks) if b[0]}
 
@@ -70,6 +71,14 @@ def steady_cycle(body):
         if (target is None or cond) and i + 1 < len(blocks):
             out.append(i + 1)
         return out
+
+    return blocks, successors
+
+
+def steady_cycle(body):
+    """The longest path of blocks from a loop's head back to it: what one
+    iteration runs when every test passes, as straight-line code."""
+    blocks, successors = block_graph(body)
 
     best = (0, [])
 
@@ -105,15 +114,7 @@ def straight_path(body, choose):
     """The instructions of one path from the function's entry to a return,
     the shortest or the longest (`choose` min or max) by instruction count,
     jumps and the return left out."""
-    blocks = basic_blocks(body)
-    at = {b[0]: i for i, b in enumerate(blocks) if b[0]}
-
-    def successors(i):
-        _, _, target, cond = blocks[i]
-        out = [at[target]] if target in at else []
-        if (target is None or cond) and i + 1 < len(blocks):
-            out.append(i + 1)
-        return out
+    blocks, successors = block_graph(body)
 
     memo = {}
     # A piece has no loop: its blocks form an acyclic graph, laid out in any

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <stdint.h>
 #include <stdio.h>
 
 #include "uid_table.h"
@@ -12,6 +13,16 @@ struct UidRow {
   const char* bytes;
   const char* expectedHex;
 };
+
+// A class ID's 16 bytes and the four 32-bit words they are made of, for the
+// byte-order tests; KV_CID_WORDS_ROW makes one from a row of
+// KV_ABI_CLASS_IDS (dataPluginCID goes with dataPluginCIDWords).
+struct ClassIdWords {
+  const char* name;
+  const char* bytes;
+  const uint32_t* words;
+};
+#define KV_CID_WORDS_ROW(flavour, cid, posixBytes, windowsBytes) {#flavour "::" #cid, flavour::cid, flavour::cid##Words},
 
 inline void expectUidRows(const UidRow* rows, size_t count) {
   for (size_t i = 0; i < count; ++i) {

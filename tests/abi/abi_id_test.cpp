@@ -25,17 +25,10 @@ TEST(AbiIds, ClassIdsOfBothFlavoursInLinuxByteOrder) { expectUidRows(kClassIds, 
 
 // On Linux and macOS each of the four words lies most significant byte first.
 TEST(AbiIds, ClassIdBytesAreTheWordsMostSignificantFirst) {
-  const struct {
-    const char* name;
-    const char* cid;
-    const uint32_t* words;
-  } ids[] = {{"function processor", function_flavour::dataPluginCID, function_flavour::dataPluginCIDWords},
-             {"function controller", function_flavour::dataControllerCID, function_flavour::dataControllerCIDWords},
-             {"class processor", class_flavour::dataPluginCID, class_flavour::dataPluginCIDWords},
-             {"class controller", class_flavour::dataControllerCID, class_flavour::dataControllerCIDWords}};
+  const ClassIdWords ids[] = {KV_ABI_CLASS_IDS(KV_CID_WORDS_ROW)};
   for (const auto& id : ids) {
     for (int i = 0; i < 16; ++i) {
-      EXPECT_EQ(static_cast<uint8_t>(id.cid[i]), static_cast<uint8_t>(id.words[i / 4] >> (24 - 8 * (i % 4))))
+      EXPECT_EQ(static_cast<uint8_t>(id.bytes[i]), static_cast<uint8_t>(id.words[i / 4] >> (24 - 8 * (i % 4))))
           << id.name << " byte " << i;
     }
   }

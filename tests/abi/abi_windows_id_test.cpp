@@ -39,14 +39,7 @@ TEST(AbiWindowsIds, ClassIdsOfBothFlavoursInGuidByteOrder) { expectUidRows(kClas
 // In the GUID layout the first word and each half of the second lie least
 // significant byte first, the third and fourth words most significant first.
 TEST(AbiWindowsIds, ClassIdBytesAreTheWordsInGuidOrder) {
-  const struct {
-    const char* name;
-    const char* cid;
-    const uint32_t* words;
-  } ids[] = {{"function processor", function_flavour::dataPluginCID, function_flavour::dataPluginCIDWords},
-             {"function controller", function_flavour::dataControllerCID, function_flavour::dataControllerCIDWords},
-             {"class processor", class_flavour::dataPluginCID, class_flavour::dataPluginCIDWords},
-             {"class controller", class_flavour::dataControllerCID, class_flavour::dataControllerCIDWords}};
+  const ClassIdWords ids[] = {KV_ABI_CLASS_IDS(KV_CID_WORDS_ROW)};
   for (const auto& id : ids) {
     const uint32_t w0 = id.words[0], w1 = id.words[1];
     const uint8_t head[8] = {static_cast<uint8_t>(w0),       static_cast<uint8_t>(w0 >> 8),  static_cast<uint8_t>(w0 >> 16),
@@ -54,7 +47,7 @@ TEST(AbiWindowsIds, ClassIdBytesAreTheWordsInGuidOrder) {
                              static_cast<uint8_t>(w1),       static_cast<uint8_t>(w1 >> 8)};
     for (int i = 0; i < 16; ++i) {
       const uint8_t expected = i < 8 ? head[i] : static_cast<uint8_t>(id.words[i / 4] >> (24 - 8 * (i % 4)));
-      EXPECT_EQ(static_cast<uint8_t>(id.cid[i]), expected) << id.name << " byte " << i;
+      EXPECT_EQ(static_cast<uint8_t>(id.bytes[i]), expected) << id.name << " byte " << i;
     }
   }
 }

@@ -55,7 +55,8 @@ endif()
 
 # ---- No fused multiply-add ----
 run_tool(code_out ${OBJDUMP} -d ${MODULE})
-string(REGEX MATCH "[ \t](v?fn?m(add|sub)[a-z0-9]*|fml[as])[ \t][^\n]*" fused "${code_out}")
+include(${CMAKE_CURRENT_LIST_DIR}/../support/module_checks.cmake)
+string(REGEX MATCH "${kv_fused_multiply_add_regex}" fused "${code_out}")
 if(fused)
   list(APPEND failures "fused multiply-add in the code: ${fused}")
 endif()

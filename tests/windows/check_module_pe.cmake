@@ -127,28 +127,9 @@ if(math)
 endif()
 
 # ---- No C runtime start-up ---------------------------------------------------
-# Static constructors (.ctors, .init_array, MSVC's .CRT$XC* and .CRT$XI*),
-# thread-local data (.tls, and TLS callbacks in .CRT$XL*) and what code with
-# them calls: exit-time destructors, thread-safe statics, TLS access.
+include(${CMAKE_CURRENT_LIST_DIR}/../support/module_checks.cmake)
 if(OBJECT)
-  execute_process(COMMAND ${OBJDUMP} -h ${OBJECT} OUTPUT_VARIABLE sections RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "objdump -h ${OBJECT} failed")
-  endif()
-  string(REGEX MATCHALL "\n *[0-9]+ (\\.ctors|\\.dtors|\\.init_array|\\.fini_array|\\.tls|\\.CRT\\$X[CIL])[^ \n]*" startup "${sections}")
-  foreach(entry IN LISTS startup)
-    string(REGEX REPLACE "^[\n ]*[0-9]+ " "" name "${entry}")
-    list(APPEND failures "section ${name} in the module's code needs the C runtime's start-up")
-  endforeach()
-  execute_process(COMMAND ${NM} -u ${OBJECT} OUTPUT_VARIABLE undefined RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "nm -u ${OBJECT} failed")
-  endif()
-  string(REGEX MATCHALL "U (__imp_)?(atexit|_onexit|__cxa_atexit|__dso_handle|_tls_index|_Init_thread_[a-z]+|__emutls_[a-z_]+)\n" startup "${undefined}")
-  foreach(entry IN LISTS startup)
-    string(REGEX REPLACE "^U |\n$" "" name "${entry}")
-    list(APPEND failures "the module's code uses ${name}, which needs the C runtime's start-up")
-  endforeach()
+  kv_check_no_crt_startup(failures ${OBJDUMP} ${NM} ${OBJECT})
 endif()
 if(KIND STREQUAL "msvc")
   # No CRT start-up code is linked in, so the entry point is DllMain itself

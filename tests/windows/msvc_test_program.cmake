@@ -7,28 +7,12 @@
 # this build's modules and probe, named by its environment. All of its tests
 # are one test here; its output names each failing case.
 
-include(ExternalProject)
+include(${PROJECT_SOURCE_DIR}/cmake/MingwSubBuild.cmake)
 
 set(mingw_build ${CMAKE_CURRENT_BINARY_DIR}/mingw-tests)
-# With Makefiles the sub-build shares this build's job slots.
-if(CMAKE_GENERATOR MATCHES "Makefiles")
-  set(build_program $(MAKE) windows_tests)
-else()
-  set(build_program ${CMAKE_COMMAND} --build <BINARY_DIR> --target windows_tests)
-endif()
-ExternalProject_Add(kv_mingw_windows_tests
-  SOURCE_DIR ${PROJECT_SOURCE_DIR}
-  BINARY_DIR ${mingw_build}
-  CMAKE_ARGS
-    -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchain-mingw-w64.cmake
-    -DCMAKE_BUILD_TYPE=Release
-    -DKV_BUILD_TESTS=ON
-    -DKV_BUILD_TOOLS=OFF
-    -DKV_WINE_PREFIX=${KV_WINE_PREFIX}
-  BUILD_COMMAND ${build_program}
-  # The sub-build itself knows what changed.
-  BUILD_ALWAYS ON
-  INSTALL_COMMAND "")
+kv_add_mingw_sub_build(kv_mingw_windows_tests ${mingw_build}
+  TARGETS windows_tests
+  ARGS -DKV_BUILD_TESTS=ON -DKV_WINE_PREFIX=${KV_WINE_PREFIX})
 if(TARGET kv_wine_prefix)
   add_dependencies(kv_mingw_windows_tests kv_wine_prefix)
 endif()

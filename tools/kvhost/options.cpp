@@ -204,20 +204,18 @@ std::string unknownWord(CLI::App& app, int argc, char** argv) {
 // One line for each input parameter of this project's table, for --param's
 // help: "  Volume: 0 ... 100 %".
 std::string inputParameterLines() {
+  auto number = [](double v) {
+    char text[48];
+    snprintf(text, sizeof text, v == static_cast<double>(static_cast<long long>(v)) ? "%.0f" : "%.2f", v);
+    return std::string(text);
+  };
   std::string lines;
-  for (const ParameterRow& p : parameterTable) {
-    if (p.role != ParameterRole::input) continue;
-    auto number = [](double v) {
-      char text[48];
-      snprintf(text, sizeof text, v == static_cast<double>(static_cast<long long>(v)) ? "%.0f" : "%.2f", v);
-      return std::string(text);
-    };
-    const std::string range = ": " + number(p.minValue) + " ... " + number(p.maxValue) + " ";
-    std::string units;
-    for (const char16_t* u = p.units; *u != 0; ++u) units += *u < 0x80 ? static_cast<char>(*u) : '?';
-    std::string title;
-    for (const char16_t* t = p.title; *t != 0; ++t) title += *t < 0x80 ? static_cast<char>(*t) : '?';
-    lines += "\n  " + title + range + units;
+  for (size_t i = 0; i < parameterRealCount; ++i) {
+    if (parameterIsOutput(i)) continue;
+    const Steinberg_Vst_ParameterInfo& info = parameterInfo[i];
+    const parameterData& r = parameterDataOfEntry(i);
+    lines += "\n  " + utf8(info.title, std::size(info.title)) + ": " + number(r.minValue) + " ... " + number(r.maxValue) + " " +
+             utf8(info.units, std::size(info.units));
   }
   return lines;
 }

@@ -24,6 +24,7 @@ namespace kvhost {
 namespace {
 
 const char kHiddenPrefix[] = "/.kvhost-";
+const size_t kHiddenLetters = 6;  // after the prefix
 const size_t kCopyPiece = 64 * 1024;
 
 std::string folderOf(const std::string& path) {
@@ -43,7 +44,7 @@ std::string candidateName(const std::string& folder) {
   }
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::string name = folder + kHiddenPrefix;
-  for (int i = 0; i < 6; ++i) {
+  for (size_t i = 0; i < kHiddenLetters; ++i) {
     state ^= state << 13;
     state ^= state >> 17;
     state ^= state << 5;
@@ -72,7 +73,7 @@ void removeLeftTemporaries(const std::string& folder) {
   if (d == nullptr) return;
   const size_t prefix = sizeof kHiddenPrefix - 2;  // without the slash and the terminator
   while (const dirent* e = readdir(d)) {
-    if (strncmp(e->d_name, kHiddenPrefix + 1, prefix) != 0 || strlen(e->d_name) != prefix + 6) continue;
+    if (strncmp(e->d_name, kHiddenPrefix + 1, prefix) != 0 || strlen(e->d_name) != prefix + kHiddenLetters) continue;
     const std::string name = folder + "/" + e->d_name;
     struct stat named, opened;
     if (lstat(name.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || (named.st_mode & 07777) == 0) continue;
